@@ -1,0 +1,31 @@
+// Big-integer helpers, the field constants and the square-root body.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "bigint.hpp"
+#include "tokens.hpp"
+
+namespace zelvor {
+
+// base^exponent mod modulus, left to right over the exponent's big-endian bytes.
+BigUint exp(BigUint base, const BigUint& exponent, const BigUint& modulus);
+std::uint32_t biguint_num_bits(BigUint value);
+// Exactly `limbs` limbs, least significant first; throws Stop("assertion failed: ret.len() ==
+// limbs") when the value needs more.
+std::vector<std::uint64_t> biguint_to_real_u64_vec(BigUint value, std::size_t limbs);
+// `[l0u64, l1u64, …,]` as one bracket group.
+Tokens biguint_to_u64_vec(BigUint value, std::size_t limbs);
+
+// The sixteen constants (first) and the body of `sqrt` (second).
+std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, const BigUint& modulus,
+                                                         std::size_t limbs, BigUint generator);
+
+// The body of `fn sqrt(&self)`: a fixed power for m = 3 (mod 4), constant-time Tonelli-Shanks
+// otherwise. `t` is the odd part of m - 1.
+Tokens sqrt_impl(const Token& name, const BigUint& modulus, const BigUint& t);
+
+}  // namespace zelvor

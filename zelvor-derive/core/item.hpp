@@ -1,0 +1,81 @@
+// The derive's input item, its helper attributes and the checks of its shape.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bigint.hpp"
+#include "repr.hpp"
+#include "tokens.hpp"
+
+namespace zelvor {
+
+// One outer attribute `#[...]`: all its tokens (the `#` and the bracket group) and the
+// bracket group's contents.
+struct Attribute {
+  Tokens tokens;   // `#`, then the bracket group
+  Tokens content;  // inside the brackets
+};
+
+struct Field {
+  std::vector<Attribute> attrs;
+  Tokens visibility;  // empty when the field has none
+  Tokens ty;          // the field's type, as written
+  Tokens tokens;      // attributes, visibility and type: the whole field
+};
+
+enum class ItemKind { Struct, Enum, Union };
+enum class FieldsShape { Named, Unnamed, Unit };
+
+// The parts of an item that the checks look at. `tokens` holds the whole item as handed over,
+// so compile errors can point at its first and last token.
+struct Item {
+  std::vector<Attribute> attrs;
+  Tokens visibility;
+  ItemKind kind = ItemKind::Struct;
+  Token ident;
+  FieldsShape shape = FieldsShape::Unit;  // structs only
+  std::vector<Field> fields;              // structs only; named or unnamed
+  Tokens tokens;
+};
+
+// Parses a struct, enum or union with attributes, visibility, generics and where clause, as
+// the compiler hands it to a derive. Throws Stop("called `Result::unwrap()` on an `Err` value:
+// …") when the tokens are not such an item.
+Item parse_item(const Tokens& input);
+
+// The string value of the first readable attribute named `name`; nullopt if there is none.
+// Throws Stop("attribute {name} should be a string") for any other shape of that attribute.
+std::optional<std::string> fetch_attr(std::string_view name, const std::vector<Attribute>& attrs);
+
+// The value a string literal's source text denotes (escapes resolved, raw strings allowed);
+// nullopt when the text is not a string literal (byte strings and C strings are not).
+std::optional<std::string> string_literal_value(std::string_view literal_text);
+
+// An attribute's decimal text: optional `+`, digits, underscores after the first digit. On
+// failure, the description appended to the stop message ("cannot parse integer from empty
+// string" or "invalid digit found in string").
+struct DecimalParse {
+  std::optional<BigUint> value;
+  std::string error;
+};
+DecimalParse parse_decimal(std::string_view text);
+
+// "big" or "little", exactly; nullopt otherwise.
+std::optional<ReprEndianness> parse_endianness(std::string_view text);
+
+// The smallest n >= 1 with 2^(64n) >= 2m.
+std::size_t limb_count(const BigUint& modulus);
+
+// `compile_error! { "message" }` spanned over `piece` (first token's span on the identifier and
+// `!`, last token's span on the group and the literal).
+Tokens compile_error(const std::string& message, const Tokens& piece);
+
+// The seven shape checks in order: nullopt when the struct is sound, otherwise the
+// compile-error tokens of the first failed check.
+std::optional<Tokens> validate_struct(const Item& item, std::size_t limbs);
+
+}  // namespace zelvor

@@ -1,0 +1,1 @@
+//! The `PrimeField` derive. Placeholder until the shim lands.
