@@ -1,0 +1,1 @@
+//! Fields derived for the tests.
