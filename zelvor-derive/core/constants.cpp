@@ -1,1 +1,285 @@
-// placeholder
+// Expansion-time derivation of the field constants, their emission, and the square root.
+#include "constants.hpp"
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pow_fixed.hpp"
+#include "repr.hpp"
+#include "stop.hpp"
+
+namespace zelvor {
+namespace {
+
+// The literal texts the derivation parses; a failure is an internal fault.
+BigUint parse_fixed(std::string_view text) {
+  std::optional<BigUint> v = BigUint::from_decimal(text);
+  if (!v) throw Stop("called `Result::unwrap()` on an `Err` value");
+  return *v;
+}
+
+std::size_t checked_mul(std::size_t a, std::size_t b) {
+  if (a != 0 && b > std::numeric_limits<std::size_t>::max() / a) {
+    throw Stop("attempt to multiply with overflow");
+  }
+  return a * b;
+}
+
+// x * R mod m: the Montgomery form of x.
+BigUint mont(const BigUint& x, const BigUint& r, const BigUint& m) { return x * r % m; }
+
+// The inverse of x modulo a prime m, by Fermat.
+BigUint inv(const BigUint& x, const BigUint& m) { return exp(x, m - parse_fixed("2"), m); }
+
+Tokens byte_array(const std::vector<std::uint8_t>& bytes) {
+  Tokens content;
+  content.reserve(bytes.size() * 2);
+  for (std::uint8_t b : bytes) {
+    content.push_back(u8_lit(b));
+    content.push_back(Token::punct(','));
+  }
+  return {Token::group(Delimiter::Bracket, std::move(content))};
+}
+
+// -(m0^-1) mod 2^64, by m0^(2^63 - 1) = m0^-1 for odd m0.
+std::uint64_t montgomery_inv(std::uint64_t m0) {
+  std::uint64_t w = 1;
+  for (int i = 0; i < 63; ++i) {
+    w *= w;
+    w *= m0;
+  }
+  return 0 - w;
+}
+
+}  // namespace
+
+BigUint exp(BigUint base, const BigUint& exponent, const BigUint& modulus) {
+  BigUint acc(1);
+  for (std::uint8_t byte : exponent.to_bytes_be()) {
+    for (int bit = 7; bit >= 0; --bit) {
+      acc = acc * acc % modulus;
+      if ((byte >> bit) & 1) acc = acc * base % modulus;
+    }
+  }
+  return acc;
+}
+
+std::uint32_t biguint_num_bits(BigUint value) {
+  std::size_t bits = value.bits();
+  if (bits > std::numeric_limits<std::uint32_t>::max()) {
+    throw Stop("attempt to add with overflow");
+  }
+  return static_cast<std::uint32_t>(bits);
+}
+
+std::vector<std::uint64_t> biguint_to_real_u64_vec(BigUint value, std::size_t limbs) {
+  std::vector<std::uint64_t> ret = value.limbs();
+  if (ret.size() > limbs) throw Stop("assertion failed: ret.len() == limbs");
+  ret.resize(limbs, 0);
+  return ret;
+}
+
+Tokens biguint_to_u64_vec(BigUint value, std::size_t limbs) {
+  Tokens content;
+  for (std::uint64_t limb : biguint_to_real_u64_vec(std::move(value), limbs)) {
+    content.push_back(u64_lit(limb));
+    content.push_back(Token::punct(','));
+  }
+  return {Token::group(Delimiter::Bracket, std::move(content))};
+}
+
+std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, const BigUint& modulus,
+                                                         std::size_t limbs, BigUint generator) {
+  const BigUint& m = modulus;
+  // Montgomery arithmetic needs an odd modulus, and the constants below a field.
+  if (m.is_even() || m <= 2) throw Stop("PrimeFieldModulus must be an odd number greater than 2");
+
+  const std::size_t bytes = checked_mul(8, limbs);
+  // The bit count is a 32-bit number, like MODULUS_BITS.
+  if (limbs > std::numeric_limits<std::uint32_t>::max() / 64) {
+    throw Stop("attempt to multiply with overflow");
+  }
+  const std::uint32_t limb_bits = static_cast<std::uint32_t>(limbs) * 64;
+  const std::uint32_t modulus_bits = biguint_num_bits(m);
+  if (modulus_bits > limb_bits) throw Stop("attempt to subtract with overflow");
+  const std::uint32_t repr_shave_bits = limb_bits - modulus_bits;
+
+  const BigUint r = (BigUint(1) << limb_bits) % m;
+  const BigUint two_inv = mont(inv(parse_fixed("2"), m), r, m);
+
+  BigUint t = m - parse_fixed("1");
+  std::uint32_t s = 0;
+  while (t.is_even()) {
+    t >>= 1;
+    ++s;
+  }
+
+  const BigUint root = exp(generator, t, m);
+  const BigUint root_of_unity_inv = mont(inv(root, m), r, m);
+  const BigUint root_of_unity = mont(root, r, m);
+  const BigUint delta = mont(exp(generator, BigUint(1) << s, m), r, m);
+  const BigUint generator_mont = mont(generator, r, m);
+
+  Tokens sqrt = sqrt_impl(name, m, t);
+
+  const BigUint r2 = r * r % m;
+  const std::vector<std::uint8_t> modulus_bytes =
+      ReprEndianness(ReprEndianness::Little).modulus_repr(m, bytes);
+  const std::string modulus_str = "0x" + m.to_hex();
+  const std::vector<std::uint64_t> modulus_limbs = biguint_to_real_u64_vec(m, limbs);
+  const std::uint64_t inv_word = montgomery_inv(modulus_limbs[0]);
+
+  Tokens constants = quote(
+      R"rs(
+    type REPR_BYTES = [u8; $bytes];
+    type REPR_BITS = REPR_BYTES;
+
+    #[doc = $modulus_doc]
+    const MODULUS: REPR_BITS = $modulus_bytes;
+
+    #[doc = $modulus_limbs_doc]
+    const MODULUS_LIMBS: $Name = $Name($modulus_limbs);
+
+    #[doc = $modulus_str_doc]
+    const MODULUS_STR: &'static str = $modulus_str;
+
+    #[doc = $modulus_bits_doc]
+    const MODULUS_BITS: u32 = $modulus_bits;
+
+    #[doc = $repr_shave_bits_doc1]
+    #[doc = $repr_shave_bits_doc2]
+    const REPR_SHAVE_BITS: u32 = $repr_shave_bits;
+
+    #[doc = $r_doc]
+    const R: $Name = $Name($r);
+
+    #[doc = $r2_doc]
+    const R2: $Name = $Name($r2);
+
+    #[doc = $inv_doc]
+    const INV: u64 = $inv;
+
+    #[doc = $two_inv_doc]
+    const TWO_INV: $Name = $Name($two_inv);
+
+    #[doc = $generator_doc1]
+    #[doc = $generator_doc2]
+    const GENERATOR: $Name = $Name($generator);
+
+    #[doc = $s_doc]
+    const S: u32 = $s;
+
+    #[doc = $root_of_unity_doc]
+    const ROOT_OF_UNITY: $Name = $Name($root_of_unity);
+
+    #[doc = $root_of_unity_inv_doc]
+    const ROOT_OF_UNITY_INV: $Name = $Name($root_of_unity_inv);
+
+    #[doc = $delta_doc]
+    const DELTA: $Name = $Name($delta);
+  )rs",
+      {
+          {"Name", name},
+          {"bytes", usize_lit(bytes)},
+          {"modulus_doc", raw_string_lit(" This is the modulus m of the prime field")},
+          {"modulus_bytes", byte_array(modulus_bytes)},
+          {"modulus_limbs_doc",
+           raw_string_lit(" This is the modulus m of the prime field in limb form")},
+          {"modulus_limbs", biguint_to_u64_vec(m, limbs)},
+          {"modulus_str_doc",
+           raw_string_lit(" This is the modulus m of the prime field in hex string form")},
+          {"modulus_str", string_lit(modulus_str)},
+          {"modulus_bits_doc",
+           raw_string_lit(" The number of bits needed to represent the modulus.")},
+          {"modulus_bits", u32_lit(modulus_bits)},
+          {"repr_shave_bits_doc1",
+           raw_string_lit(" The number of bits that must be shaved from the beginning of")},
+          {"repr_shave_bits_doc2", raw_string_lit(" the representation when randomly sampling.")},
+          {"repr_shave_bits", u32_lit(repr_shave_bits)},
+          {"r_doc", raw_string_lit(" 2^{limbs*64} mod m")},
+          {"r", biguint_to_u64_vec(r, limbs)},
+          {"r2_doc", raw_string_lit(" 2^{limbs*64*2} mod m")},
+          {"r2", biguint_to_u64_vec(r2, limbs)},
+          {"inv_doc", raw_string_lit(" -(m^{-1} mod m) mod m")},
+          {"inv", u64_lit(inv_word)},
+          {"two_inv_doc", raw_string_lit(" 2^{-1} mod m")},
+          {"two_inv", biguint_to_u64_vec(two_inv, limbs)},
+          {"generator_doc1",
+           raw_string_lit(" Multiplicative generator of `MODULUS` - 1 order, also quadratic")},
+          {"generator_doc2", raw_string_lit(" nonresidue.")},
+          {"generator", biguint_to_u64_vec(generator_mont, limbs)},
+          {"s_doc", raw_string_lit(" 2^s * t = MODULUS - 1 with t odd")},
+          {"s", u32_lit(s)},
+          {"root_of_unity_doc", raw_string_lit(" 2^s root of unity computed by GENERATOR^t")},
+          {"root_of_unity", biguint_to_u64_vec(root_of_unity, limbs)},
+          {"root_of_unity_inv_doc", raw_string_lit(" (2^s)^{-1} mod m")},
+          {"root_of_unity_inv", biguint_to_u64_vec(root_of_unity_inv, limbs)},
+          {"delta_doc", raw_string_lit(" GENERATOR^{2^s}")},
+          {"delta", biguint_to_u64_vec(delta, limbs)},
+      });
+  return {std::move(constants), std::move(sqrt)};
+}
+
+namespace {
+
+// The chain for `exponent` on `self`. A chain of exponent 1 is just its base, and `self` is a
+// reference there, so the base is dereferenced to give the block an element value.
+Tokens power_of_self(const BigUint& exponent) {
+  Tokens base = exponent == 1 ? quote("*self") : quote("self");
+  return pow_fixed::generate(base, exponent);
+}
+
+// m = 3 (mod 4): the root is self^((m + 1) / 4) when one exists.
+Tokens sqrt_fixed_power(const BigUint& modulus) {
+  return quote(R"rs(
+    use ::zelvor::derive::subtle::ConstantTimeEq;
+    let sqrt = { $chain };
+    ::zelvor::derive::subtle::CtOption::new(sqrt, (sqrt * &sqrt).ct_eq(self),)
+  )rs",
+               {{"chain", power_of_self((modulus + 1) >> 2)}});
+}
+
+// Tonelli-Shanks with loop bounds fixed by S and every value-dependent choice a selection.
+Tokens sqrt_tonelli_shanks(const Token& name, const BigUint& t) {
+  Tokens w_expr = t == 1 ? quote("$Name::ONE", {{"Name", name}}) : power_of_self((t - 1) >> 1);
+  return quote(R"rs(
+    use ::zelvor::derive::subtle::{ConditionallySelectable, ConstantTimeEq};
+    let w = { $w_expr };
+    let mut v = S;
+    let mut x = *self * &w;
+    let mut b = x * &w;
+    let mut z = ROOT_OF_UNITY;
+    for max_v in (1..=S).rev() {
+      let mut k = 1;
+      let mut tmp = b.square();
+      let mut j_less_than_v: ::zelvor::derive::subtle::Choice = 1.into();
+      for j in 2..max_v {
+        let tmp_is_one = tmp.ct_eq(&$Name::ONE);
+        let squared = $Name::conditional_select(&tmp, &z, tmp_is_one).square();
+        tmp = $Name::conditional_select(&squared, &tmp, tmp_is_one);
+        let new_z = $Name::conditional_select(&z, &squared, tmp_is_one);
+        j_less_than_v &= !j.ct_eq(&v);
+        k = u32::conditional_select(&j, &k, tmp_is_one);
+        z = $Name::conditional_select(&z, &new_z, j_less_than_v);
+      }
+      let result = x * &z;
+      x = $Name::conditional_select(&result, &x, b.ct_eq(&$Name::ONE));
+      z = z.square();
+      b *= &z;
+      v = k;
+    }
+    ::zelvor::derive::subtle::CtOption::new(x, (x * &x).ct_eq(self),)
+  )rs",
+               {{"Name", name}, {"w_expr", std::move(w_expr)}});
+}
+
+}  // namespace
+
+Tokens sqrt_impl(const Token& name, const BigUint& modulus, const BigUint& t) {
+  if (modulus % parse_fixed("4") == parse_fixed("3")) return sqrt_fixed_power(modulus);
+  return sqrt_tonelli_shanks(name, t);
+}
+
+}  // namespace zelvor

@@ -1,1 +1,116 @@
-// placeholder
+// Addition chains by the continued-fraction method with the dichotomic strategy, and the
+// straight-line code that walks them.
+#include "pow_fixed.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "stop.hpp"
+
+namespace zelvor::pow_fixed {
+namespace {
+
+// The chains are built by appending to one vector: a chain A (x) B is A followed by the scaled
+// tail of B, so every sub-chain is written straight into place, multiplied by the product of
+// the factors above it, instead of being built and copied at every level of the recursion.
+
+void append_minchain(const BigUint& n, const BigUint& factor, bool skip_first,
+                     std::vector<BigUint>& out);
+
+// Appends factor * chain(n, k), without its first element when `skip_first`.
+void append_chain(const BigUint& n, const BigUint& k, const BigUint& factor, bool skip_first,
+                  std::vector<BigUint>& out) {
+  BigUint q;
+  BigUint r;
+  BigUint::divmod(n, k, q, r);
+  if (r.is_zero() || r == 1) {
+    append_minchain(k, factor, skip_first, out);
+  } else {
+    append_chain(k, r, factor, skip_first, out);
+  }
+  // (x) minchain(q): the sub-chain above ends at k.
+  append_minchain(q, factor * k, true, out);
+  // (+) r: the chain now ends at k * q; adding r reaches n.
+  if (!r.is_zero()) out.push_back(factor * n);
+}
+
+// Appends factor * minchain(n), without its first element when `skip_first`.
+void append_minchain(const BigUint& n, const BigUint& factor, bool skip_first,
+                     std::vector<BigUint>& out) {
+  std::size_t bits = n.bits();
+  if (bits == 0) throw Stop("an addition chain needs an exponent of at least 1");
+  std::size_t lambda = bits - 1;
+  if (n == (BigUint(1) << lambda)) {
+    BigUint c = factor;
+    if (!skip_first) out.push_back(c);
+    for (std::size_t i = 0; i < lambda; ++i) {
+      c <<= 1;
+      out.push_back(c);
+    }
+    return;
+  }
+  if (n == 3) {
+    if (!skip_first) out.push_back(factor);
+    out.push_back(factor * 2);
+    out.push_back(factor * 3);
+    return;
+  }
+  append_chain(n, n >> (lambda / 2), factor, skip_first, out);
+}
+
+}  // namespace
+
+std::vector<BigUint> chain(const BigUint& e) {
+  std::vector<BigUint> out;
+  out.reserve(e.bits() * 3 / 2 + 2);
+  append_minchain(e, BigUint(1), false, out);
+  return out;
+}
+
+std::vector<Step> steps(const BigUint& e) {
+  std::vector<BigUint> c = chain(e);
+  std::vector<Step> out;
+  out.reserve(c.size() - 1);
+  // The first pair (j, k), j ascending then k ascending with k <= j, with c[j] + c[k] = c[i].
+  // The chain strictly increases, so no j with 2 c[j] < c[i] can match, and for each j the only
+  // candidate k is the index of the value c[i] - c[j], found by binary search.
+  for (std::size_t i = 1; i < c.size(); ++i) {
+    auto first =
+        std::lower_bound(c.begin(), c.begin() + i, c[i],
+                         [](const BigUint& cj, const BigUint& ci) { return cj + cj < ci; });
+    bool found = false;
+    for (auto j = first; j != c.begin() + i && !found; ++j) {
+      BigUint rest = c[i] - *j;
+      auto k = std::lower_bound(c.begin(), j + 1, rest);
+      if (k != j + 1 && *k == rest) {
+        out.push_back(
+            Step{static_cast<std::size_t>(j - c.begin()), static_cast<std::size_t>(k - c.begin())});
+        found = true;
+      }
+    }
+    if (!found) throw Stop("addition chain element " + c[i].to_decimal() + " is not a sum");
+  }
+  return out;
+}
+
+Token get_temp(std::size_t i) { return Token::ident("t" + std::to_string(i)); }
+
+Tokens generate(const Tokens& base, BigUint exponent) {
+  std::vector<Step> chain_steps = steps(exponent);
+  Tokens out = quote("let $t0 = $base;", {{"t0", get_temp(0)}, {"base", base}});
+  for (std::size_t i = 1; i <= chain_steps.size(); ++i) {
+    const Step& s = chain_steps[i - 1];
+    if (s.doubling()) {
+      append(out,
+             quote("let $ti = $tj.square();", {{"ti", get_temp(i)}, {"tj", get_temp(s.left)}}));
+    } else {
+      append(out,
+             quote("let $ti = $tj * $tk;",
+                   {{"ti", get_temp(i)}, {"tj", get_temp(s.left)}, {"tk", get_temp(s.right)}}));
+    }
+  }
+  out.push_back(get_temp(chain_steps.size()));
+  return out;
+}
+
+}  // namespace zelvor::pow_fixed
