@@ -1,1 +1,381 @@
-// placeholder
+#include "bigint.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "stop.hpp"
+
+namespace zelvor {
+
+namespace {
+
+using u64 = std::uint64_t;
+using u128 = unsigned __int128;
+using Limbs = std::vector<u64>;
+
+constexpr u64 kTen19 = 10000000000000000000ULL;  // the largest power of ten in a limb
+constexpr int kTen19Digits = 19;
+
+void trim_limbs(Limbs& v) {
+  while (!v.empty() && v.back() == 0) v.pop_back();
+}
+
+int leading_zeros(u64 x) { return x == 0 ? 64 : __builtin_clzll(x); }
+
+int compare_limbs(const Limbs& a, const Limbs& b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  for (std::size_t i = a.size(); i-- > 0;) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+// v = v * m + add, in place.
+void mul_small_add(Limbs& v, u64 m, u64 add) {
+  u64 carry = add;
+  for (u64& limb : v) {
+    u128 t = static_cast<u128>(limb) * m + carry;
+    limb = static_cast<u64>(t);
+    carry = static_cast<u64>(t >> 64);
+  }
+  if (carry != 0) v.push_back(carry);
+}
+
+// v = v / d in place, returning v % d; d is not zero.
+u64 div_small(Limbs& v, u64 d) {
+  u128 rem = 0;
+  for (std::size_t i = v.size(); i-- > 0;) {
+    u128 cur = (rem << 64) | v[i];
+    v[i] = static_cast<u64>(cur / d);
+    rem = cur % d;
+  }
+  trim_limbs(v);
+  return static_cast<u64>(rem);
+}
+
+int digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return 99;
+}
+
+// Long division of trimmed limbs (Knuth, TAOCP vol. 2, 4.3.1, algorithm D); v has at least two
+// limbs and u is at least as long as v.
+void divmod_long(const Limbs& u_in, const Limbs& v_in, Limbs& q, Limbs& r) {
+  const std::size_t n = v_in.size();
+  const std::size_t m = u_in.size() - n;
+  const int s = leading_zeros(v_in.back());
+
+  // Normalise so the divisor's top bit is set; the dividend gains one limb.
+  Limbs v(n);
+  Limbs u(u_in.size() + 1);
+  if (s == 0) {
+    std::copy(v_in.begin(), v_in.end(), v.begin());
+    std::copy(u_in.begin(), u_in.end(), u.begin());
+    u.back() = 0;
+  } else {
+    for (std::size_t i = n - 1; i > 0; --i) v[i] = (v_in[i] << s) | (v_in[i - 1] >> (64 - s));
+    v[0] = v_in[0] << s;
+    u.back() = u_in.back() >> (64 - s);
+    for (std::size_t i = u_in.size() - 1; i > 0; --i) {
+      u[i] = (u_in[i] << s) | (u_in[i - 1] >> (64 - s));
+    }
+    u[0] = u_in[0] << s;
+  }
+
+  q.assign(m + 1, 0);
+  const u64 vtop = v[n - 1];
+  const u64 vnext = v[n - 2];
+  for (std::size_t j = m + 1; j-- > 0;) {
+    // Estimate the quotient digit from the top two limbs, then correct it at most twice.
+    u128 num = (static_cast<u128>(u[j + n]) << 64) | u[j + n - 1];
+    u128 qhat = num / vtop;
+    u128 rhat = num % vtop;
+    const u128 base = static_cast<u128>(1) << 64;
+    while (qhat >= base || qhat * vnext > ((rhat << 64) | u[j + n - 2])) {
+      --qhat;
+      rhat += vtop;
+      if (rhat >= base) break;
+    }
+
+    // Multiply and subtract qhat * v from u[j..j+n].
+    u64 borrow = 0;
+    u64 carry = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      u128 p = static_cast<u128>(static_cast<u64>(qhat)) * v[i] + carry;
+      carry = static_cast<u64>(p >> 64);
+      u64 plo = static_cast<u64>(p);
+      u64 t = u[i + j] - plo;
+      u64 b1 = u[i + j] < plo;
+      u64 t2 = t - borrow;
+      u64 b2 = t < borrow;
+      u[i + j] = t2;
+      borrow = b1 + b2;
+    }
+    u64 top = u[j + n];
+    u64 t = top - carry;
+    u64 b1 = top < carry;
+    u64 t2 = t - borrow;
+    u64 b2 = t < borrow;
+    u[j + n] = t2;
+
+    if (b1 + b2 != 0) {
+      // The estimate was one too large (rare): add the divisor back.
+      --qhat;
+      u64 c = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        u128 sum = static_cast<u128>(u[i + j]) + v[i] + c;
+        u[i + j] = static_cast<u64>(sum);
+        c = static_cast<u64>(sum >> 64);
+      }
+      u[j + n] += c;
+    }
+    q[j] = static_cast<u64>(qhat);
+  }
+  trim_limbs(q);
+
+  // Unnormalise the remainder.
+  r.assign(n, 0);
+  if (s == 0) {
+    std::copy(u.begin(), u.begin() + n, r.begin());
+  } else {
+    for (std::size_t i = 0; i < n - 1; ++i) r[i] = (u[i] >> s) | (u[i + 1] << (64 - s));
+    r[n - 1] = u[n - 1] >> s;
+  }
+  trim_limbs(r);
+}
+
+}  // namespace
+
+BigUint::BigUint(std::uint64_t v) {
+  if (v != 0) limbs_.push_back(v);
+}
+
+std::optional<BigUint> BigUint::from_decimal(std::string_view digits) {
+  return from_radix(digits, 10);
+}
+
+std::optional<BigUint> BigUint::from_radix(std::string_view digits, unsigned radix) {
+  if (radix != 2 && radix != 8 && radix != 10 && radix != 16) return std::nullopt;
+  if (digits.empty()) return std::nullopt;
+  for (char c : digits) {
+    if (static_cast<unsigned>(digit_value(c)) >= radix) return std::nullopt;
+  }
+
+  BigUint out;
+  if (radix == 10) {
+    // Nineteen digits at a time: one small multiply-add per chunk.
+    std::size_t first = digits.size() % kTen19Digits;
+    if (first == 0) first = kTen19Digits;
+    std::size_t pos = 0;
+    std::size_t len = first;
+    while (pos < digits.size()) {
+      u64 chunk = 0;
+      u64 scale = 1;
+      for (std::size_t i = 0; i < len; ++i) {
+        chunk = chunk * 10 + static_cast<u64>(digits[pos + i] - '0');
+        scale *= 10;
+      }
+      mul_small_add(out.limbs_, scale, chunk);
+      pos += len;
+      len = kTen19Digits;
+    }
+  } else {
+    // A power-of-two radix: place each digit's bits directly, from the least significant end.
+    const unsigned width = radix == 2 ? 1 : radix == 8 ? 3 : 4;
+    std::size_t bitpos = 0;
+    out.limbs_.assign((digits.size() * width + 63) / 64, 0);
+    for (std::size_t k = digits.size(); k-- > 0;) {
+      u64 d = static_cast<u64>(digit_value(digits[k]));
+      out.limbs_[bitpos / 64] |= d << (bitpos % 64);
+      if (bitpos % 64 + width > 64) out.limbs_[bitpos / 64 + 1] |= d >> (64 - bitpos % 64);
+      bitpos += width;
+    }
+  }
+  out.trim();
+  return out;
+}
+
+BigUint BigUint::from_limbs(std::vector<std::uint64_t> limbs) {
+  BigUint out;
+  out.limbs_ = std::move(limbs);
+  out.trim();
+  return out;
+}
+
+std::string BigUint::to_decimal() const {
+  if (limbs_.empty()) return "0";
+  Limbs v = limbs_;
+  std::vector<u64> chunks;  // base 10^19, least significant first
+  while (!v.empty()) chunks.push_back(div_small(v, kTen19));
+  std::string out = std::to_string(chunks.back());
+  for (std::size_t i = chunks.size() - 1; i-- > 0;) {
+    std::string part = std::to_string(chunks[i]);
+    out.append(kTen19Digits - part.size(), '0');
+    out += part;
+  }
+  return out;
+}
+
+std::string BigUint::to_hex() const {
+  if (limbs_.empty()) return "0";
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(limbs_.size() * 16);
+  for (std::size_t i = limbs_.size(); i-- > 0;) {
+    for (int shift = 60; shift >= 0; shift -= 4) out += kDigits[(limbs_[i] >> shift) & 0xf];
+  }
+  std::size_t nz = out.find_first_not_of('0');
+  return out.substr(nz);
+}
+
+std::size_t BigUint::bits() const {
+  if (limbs_.empty()) return 0;
+  return limbs_.size() * 64 - static_cast<std::size_t>(leading_zeros(limbs_.back()));
+}
+
+bool BigUint::bit(std::size_t i) const {
+  std::size_t limb = i / 64;
+  if (limb >= limbs_.size()) return false;
+  return ((limbs_[limb] >> (i % 64)) & 1) != 0;
+}
+
+std::vector<std::uint8_t> BigUint::to_bytes_le() const {
+  if (limbs_.empty()) return {0};
+  std::vector<std::uint8_t> out;
+  std::size_t n = (bits() + 7) / 8;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    out.push_back(static_cast<std::uint8_t>(limbs_[i / 8] >> (8 * (i % 8))));
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> BigUint::to_bytes_be() const {
+  std::vector<std::uint8_t> out = to_bytes_le();
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+BigUint& BigUint::operator+=(const BigUint& o) {
+  if (limbs_.size() < o.limbs_.size()) limbs_.resize(o.limbs_.size(), 0);
+  u64 carry = 0;
+  for (std::size_t i = 0; i < limbs_.size(); ++i) {
+    if (i >= o.limbs_.size() && carry == 0) break;
+    u128 sum = static_cast<u128>(limbs_[i]) + (i < o.limbs_.size() ? o.limbs_[i] : 0) + carry;
+    limbs_[i] = static_cast<u64>(sum);
+    carry = static_cast<u64>(sum >> 64);
+  }
+  if (carry != 0) limbs_.push_back(carry);
+  return *this;
+}
+
+BigUint& BigUint::operator-=(const BigUint& o) {
+  if (compare_limbs(limbs_, o.limbs_) < 0) throw Stop("attempt to subtract with overflow");
+  u64 borrow = 0;
+  for (std::size_t i = 0; i < limbs_.size(); ++i) {
+    if (i >= o.limbs_.size() && borrow == 0) break;
+    u64 rhs = i < o.limbs_.size() ? o.limbs_[i] : 0;
+    u64 t = limbs_[i] - rhs;
+    u64 b1 = limbs_[i] < rhs;
+    u64 t2 = t - borrow;
+    u64 b2 = t < borrow;
+    limbs_[i] = t2;
+    borrow = b1 | b2;
+  }
+  trim();
+  return *this;
+}
+
+BigUint& BigUint::operator*=(const BigUint& o) {
+  if (limbs_.empty() || o.limbs_.empty()) {
+    limbs_.clear();
+    return *this;
+  }
+  Limbs out(limbs_.size() + o.limbs_.size(), 0);
+  for (std::size_t i = 0; i < limbs_.size(); ++i) {
+    u64 carry = 0;
+    const u64 a = limbs_[i];
+    for (std::size_t j = 0; j < o.limbs_.size(); ++j) {
+      u128 t = static_cast<u128>(a) * o.limbs_[j] + out[i + j] + carry;
+      out[i + j] = static_cast<u64>(t);
+      carry = static_cast<u64>(t >> 64);
+    }
+    out[i + o.limbs_.size()] = carry;
+  }
+  limbs_ = std::move(out);
+  trim();
+  return *this;
+}
+
+void BigUint::divmod(const BigUint& a, const BigUint& b, BigUint& quotient, BigUint& remainder) {
+  if (b.limbs_.empty()) throw Stop("attempt to divide by zero");
+  BigUint q;
+  BigUint r;
+  if (compare_limbs(a.limbs_, b.limbs_) < 0) {
+    r = a;
+  } else if (b.limbs_.size() == 1) {
+    q.limbs_ = a.limbs_;
+    r = BigUint(div_small(q.limbs_, b.limbs_[0]));
+  } else {
+    divmod_long(a.limbs_, b.limbs_, q.limbs_, r.limbs_);
+  }
+  // Assign last, so either output may alias an input.
+  quotient = std::move(q);
+  remainder = std::move(r);
+}
+
+BigUint& BigUint::operator/=(const BigUint& o) {
+  BigUint r;
+  divmod(*this, o, *this, r);
+  return *this;
+}
+
+BigUint& BigUint::operator%=(const BigUint& o) {
+  if (o.limbs_.empty()) throw Stop("attempt to calculate the remainder with a divisor of zero");
+  BigUint q;
+  divmod(*this, o, q, *this);
+  return *this;
+}
+
+BigUint& BigUint::operator<<=(std::size_t n) {
+  if (limbs_.empty() || n == 0) return *this;
+  const std::size_t whole = n / 64;
+  const unsigned part = static_cast<unsigned>(n % 64);
+  Limbs out(limbs_.size() + whole + 1, 0);
+  for (std::size_t i = 0; i < limbs_.size(); ++i) {
+    out[i + whole] |= limbs_[i] << part;
+    if (part != 0) out[i + whole + 1] = limbs_[i] >> (64 - part);
+  }
+  limbs_ = std::move(out);
+  trim();
+  return *this;
+}
+
+BigUint& BigUint::operator>>=(std::size_t n) {
+  const std::size_t whole = n / 64;
+  if (whole >= limbs_.size()) {
+    limbs_.clear();
+    return *this;
+  }
+  const unsigned part = static_cast<unsigned>(n % 64);
+  const std::size_t len = limbs_.size() - whole;
+  for (std::size_t i = 0; i < len; ++i) {
+    u64 lo = limbs_[i + whole] >> part;
+    u64 hi =
+        (part != 0 && i + whole + 1 < limbs_.size()) ? limbs_[i + whole + 1] << (64 - part) : 0;
+    limbs_[i] = lo | hi;
+  }
+  limbs_.resize(len);
+  trim();
+  return *this;
+}
+
+int BigUint::compare(const BigUint& a, const BigUint& b) {
+  return compare_limbs(a.limbs_, b.limbs_);
+}
+
+void BigUint::trim() { trim_limbs(limbs_); }
+
+}  // namespace zelvor
