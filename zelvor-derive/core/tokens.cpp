@@ -1,1 +1,655 @@
-// placeholder
+// Token model, lexer, printer and template builder.
+#include "tokens.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+#include "stop.hpp"
+
+namespace zelvor {
+
+Token Token::ident(std::string name, SpanId span, bool raw) {
+  Token t;
+  t.kind = TokenKind::Ident;
+  t.text = std::move(name);
+  t.raw = raw;
+  t.span = span;
+  return t;
+}
+
+Token Token::punct(char c, Spacing spacing, SpanId span) {
+  Token t;
+  t.kind = TokenKind::Punct;
+  t.text.assign(1, c);
+  t.spacing = spacing;
+  t.span = span;
+  return t;
+}
+
+Token Token::literal(std::string source_text, SpanId span) {
+  Token t;
+  t.kind = TokenKind::Literal;
+  t.text = std::move(source_text);
+  t.span = span;
+  return t;
+}
+
+Token Token::group(Delimiter delimiter, Tokens children, SpanId span) {
+  Token t;
+  t.kind = TokenKind::Group;
+  t.delimiter = delimiter;
+  t.children = std::move(children);
+  t.span = span;
+  return t;
+}
+
+bool operator==(const Token& a, const Token& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case TokenKind::Ident:
+      return a.raw == b.raw && a.text == b.text;
+    case TokenKind::Punct:
+      return a.spacing == b.spacing && a.text == b.text;
+    case TokenKind::Literal:
+      return a.text == b.text;
+    case TokenKind::Group:
+      return a.delimiter == b.delimiter && a.children == b.children;
+  }
+  return false;
+}
+
+bool same_tokens(const Tokens& a, const Tokens& b) { return a == b; }
+
+namespace {
+
+// Fewest `#` a raw string needs so that no `"` inside the text ends it early; the same count
+// the compiler picks when it turns a doc comment into an attribute.
+std::size_t raw_hashes_needed(std::string_view text) {
+  std::size_t best = 0;
+  std::size_t run = 0;
+  for (char c : text) {
+    if (c == '"') {
+      run = 1;
+    } else if (c == '#' && run > 0) {
+      ++run;
+    } else {
+      run = 0;
+    }
+    best = std::max(best, run);
+  }
+  return best;
+}
+
+std::string raw_string_text(std::string_view value) {
+  std::string hashes(raw_hashes_needed(value), '#');
+  std::string out;
+  out.reserve(value.size() + 2 * hashes.size() + 3);
+  out += 'r';
+  out += hashes;
+  out += '"';
+  out += value;
+  out += '"';
+  out += hashes;
+  return out;
+}
+
+// Punctuation characters the compiler's token model allows as `Punct`.
+bool is_punct_char(char c) { return c != '\0' && std::strchr("=<>!~+-*/%^&|@.,;:#$?", c); }
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex_digit(char c) {
+  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool is_unicode_space(std::uint32_t cp) {
+  return cp == 0x85 || cp == 0x200E || cp == 0x200F || cp == 0x2028 || cp == 0x2029;
+}
+
+std::size_t utf8_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 1;  // stray continuation byte: step over it alone
+}
+
+std::string format_pos(SourcePos p) {
+  return std::to_string(p.line) + ":" + std::to_string(p.column);
+}
+
+class Lexer {
+ public:
+  Lexer(std::string_view source, SpanTable* spans) : src_(source), spans_(spans) {}
+
+  Tokens run() {
+    frames_.emplace_back();
+    while (true) {
+      skip_whitespace();
+      if (pos_ >= src_.size()) break;
+      lex_one();
+    }
+    if (frames_.size() > 1) {
+      const Frame& open = frames_.back();
+      fail_at(open.at, std::string("unclosed delimiter `") + open_char(open.delimiter) + "`");
+    }
+    return std::move(frames_.back().tokens);
+  }
+
+ private:
+  struct Frame {
+    Delimiter delimiter = Delimiter::None;
+    SourcePos at;
+    SpanId span = kCallSite;
+    Tokens tokens;
+  };
+
+  static char open_char(Delimiter d) {
+    switch (d) {
+      case Delimiter::Parenthesis:
+        return '(';
+      case Delimiter::Brace:
+        return '{';
+      case Delimiter::Bracket:
+        return '[';
+      case Delimiter::None:
+        break;
+    }
+    return '?';
+  }
+
+  [[noreturn]] static void fail_at(SourcePos p, const std::string& what) {
+    throw Stop("cannot lex Rust text at " + format_pos(p) + ": " + what);
+  }
+
+  char peek(std::size_t ahead = 0) const {
+    return pos_ + ahead < src_.size() ? src_[pos_ + ahead] : '\0';
+  }
+
+  SourcePos here() const { return SourcePos{line_, column_}; }
+
+  // Moves to byte offset `to`, keeping line and column (in characters) up to date.
+  void advance_to(std::size_t to) {
+    to = std::min(to, src_.size());
+    for (; pos_ < to; ++pos_) {
+      unsigned char b = static_cast<unsigned char>(src_[pos_]);
+      if (b == '\n') {
+        ++line_;
+        column_ = 1;
+      } else if ((b & 0xC0) != 0x80) {
+        ++column_;
+      }
+    }
+  }
+  void advance(std::size_t n = 1) { advance_to(pos_ + n); }
+
+  // Code point at byte offset `at` and its encoded length.
+  std::uint32_t decode(std::size_t at, std::size_t* length) const {
+    unsigned char lead = static_cast<unsigned char>(src_[at]);
+    std::size_t n = utf8_length(lead);
+    if (at + n > src_.size()) n = 1;
+    *length = n;
+    if (n == 1) return lead;
+    std::uint32_t cp = lead & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(src_[at + k]) & 0x3F);
+    }
+    return cp;
+  }
+
+  bool ident_start_at(std::size_t at) const {
+    if (at >= src_.size()) return false;
+    char c = src_[at];
+    if (c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+    if (static_cast<unsigned char>(c) < 0x80) return false;
+    std::size_t n;
+    return !is_unicode_space(decode(at, &n));
+  }
+  bool ident_continue_at(std::size_t at) const {
+    return ident_start_at(at) || (at < src_.size() && is_ascii_digit(src_[at]));
+  }
+  std::size_t ident_end(std::size_t at) const {
+    while (ident_continue_at(at)) {
+      std::size_t n;
+      decode(at, &n);
+      at += n;
+    }
+    return at;
+  }
+
+  SpanId new_span(SourcePos p) {
+    if (spans_ == nullptr) return kCallSite;
+    spans_->push_back(p);
+    return static_cast<SpanId>(spans_->size());
+  }
+
+  Tokens& out() { return frames_.back().tokens; }
+
+  void skip_whitespace() {
+    while (pos_ < src_.size()) {
+      char c = src_[pos_];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+        advance();
+        continue;
+      }
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        std::size_t n;
+        if (is_unicode_space(decode(pos_, &n))) {
+          advance(n);
+          continue;
+        }
+      }
+      break;
+    }
+  }
+
+  void lex_one() {
+    SourcePos start = here();
+    char c = peek();
+    if (c == '/' && peek(1) == '/') return line_comment(start);
+    if (c == '/' && peek(1) == '*') return block_comment(start);
+    switch (c) {
+      case '(':
+        return open_group(Delimiter::Parenthesis, start);
+      case '[':
+        return open_group(Delimiter::Bracket, start);
+      case '{':
+        return open_group(Delimiter::Brace, start);
+      case ')':
+        return close_group(Delimiter::Parenthesis, c, start);
+      case ']':
+        return close_group(Delimiter::Bracket, c, start);
+      case '}':
+        return close_group(Delimiter::Brace, c, start);
+      case '"':
+        return quoted_literal(0, '"', start);
+      case '\'':
+        return quote_mark(start);
+      default:
+        break;
+    }
+    if (is_ascii_digit(c)) return number(start);
+    if (ident_start_at(pos_)) return word(start);
+    if (is_punct_char(c)) return punct(c, start);
+    std::size_t n;
+    decode(pos_, &n);
+    fail_at(start, "unexpected character `" + std::string(src_.substr(pos_, n)) + "`");
+  }
+
+  void punct(char c, SourcePos start) {
+    advance();
+    char next = peek();
+    bool comment_follows = next == '/' && (peek(1) == '/' || peek(1) == '*');
+    Spacing spacing = is_punct_char(next) && !comment_follows ? Spacing::Joint : Spacing::Alone;
+    out().push_back(Token::punct(c, spacing, new_span(start)));
+  }
+
+  void open_group(Delimiter d, SourcePos start) {
+    SpanId span = new_span(start);
+    advance();
+    Frame f;
+    f.delimiter = d;
+    f.at = start;
+    f.span = span;
+    frames_.push_back(std::move(f));
+  }
+
+  void close_group(Delimiter d, char c, SourcePos start) {
+    if (frames_.size() == 1) {
+      fail_at(start, std::string("unexpected closing delimiter `") + c + "`");
+    }
+    Frame& top = frames_.back();
+    if (top.delimiter != d) {
+      fail_at(start, std::string("mismatched closing delimiter `") + c + "` for `" +
+                         open_char(top.delimiter) + "` opened at " + format_pos(top.at));
+    }
+    advance();
+    Token g = Token::group(d, std::move(top.tokens), top.span);
+    frames_.pop_back();
+    out().push_back(std::move(g));
+  }
+
+  void line_comment(SourcePos start) {
+    std::size_t end = src_.find('\n', pos_);
+    if (end == std::string_view::npos) end = src_.size();
+    std::string_view body = src_.substr(pos_, end - pos_);
+    bool inner = body.size() >= 3 && body[2] == '!';
+    bool outer = body.size() >= 3 && body[2] == '/' && (body.size() < 4 || body[3] != '/');
+    advance_to(end);
+    if (!inner && !outer) return;
+    std::string_view text = body.substr(3);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    doc_attribute(text, inner, start);
+  }
+
+  void block_comment(SourcePos start) {
+    std::size_t begin = pos_;
+    std::size_t at = pos_ + 2;
+    int depth = 1;
+    while (depth > 0) {
+      if (at + 1 >= src_.size()) fail_at(start, "unterminated block comment");
+      if (src_[at] == '/' && src_[at + 1] == '*') {
+        ++depth;
+        at += 2;
+      } else if (src_[at] == '*' && src_[at + 1] == '/') {
+        --depth;
+        at += 2;
+      } else {
+        ++at;
+      }
+    }
+    std::string_view body = src_.substr(begin, at - begin);
+    advance_to(at);
+    // `/**/` and `/***…` are ordinary comments.
+    bool inner = body[2] == '!';
+    bool outer = body[2] == '*' && body.size() > 4 && body[3] != '*';
+    if (!inner && !outer) return;
+    doc_attribute(body.substr(3, body.size() - 5), inner, start);
+  }
+
+  // The compiler hands doc comments to macros as `#[doc = r"…"]`, every piece at the comment.
+  void doc_attribute(std::string_view text, bool inner, SourcePos start) {
+    SpanId span = new_span(start);
+    out().push_back(Token::punct('#', inner ? Spacing::Joint : Spacing::Alone, span));
+    if (inner) out().push_back(Token::punct('!', Spacing::Alone, span));
+    Tokens body;
+    body.reserve(3);
+    body.push_back(Token::ident("doc", span));
+    body.push_back(Token::punct('=', Spacing::Alone, span));
+    body.push_back(Token::literal(raw_string_text(text), span));
+    out().push_back(Token::group(Delimiter::Bracket, std::move(body), span));
+  }
+
+  void push_literal(std::size_t begin, std::size_t end, SourcePos start) {
+    advance_to(end);
+    out().push_back(Token::literal(std::string(src_.substr(begin, end - begin)), new_span(start)));
+  }
+
+  // Identifiers, raw identifiers, and the literals that start with a letter prefix.
+  void word(SourcePos start) {
+    char c = peek();
+    char c1 = peek(1);
+    if (c == 'r' && c1 == '#' && ident_start_at(pos_ + 2)) {
+      std::size_t end = ident_end(pos_ + 2);
+      std::string name(src_.substr(pos_ + 2, end - pos_ - 2));
+      advance_to(end);
+      out().push_back(Token::ident(std::move(name), new_span(start), true));
+      return;
+    }
+    if (c == 'r' && (c1 == '"' || c1 == '#')) return raw_string(1, start);
+    if (c == 'b' || c == 'c') {
+      if (c1 == '"') return quoted_literal(1, '"', start);
+      if (c == 'b' && c1 == '\'') return quoted_literal(1, '\'', start);
+      if (c1 == 'r' && (peek(2) == '"' || peek(2) == '#')) return raw_string(2, start);
+    }
+    std::size_t end = ident_end(pos_);
+    std::string name(src_.substr(pos_, end - pos_));
+    advance_to(end);
+    out().push_back(Token::ident(std::move(name), new_span(start)));
+  }
+
+  // `"…"`, `b"…"`, `c"…"`, `b'…'` after `prefix` letters: escapes are skipped, not decoded.
+  void quoted_literal(std::size_t prefix, char quote, SourcePos start) {
+    std::size_t at = pos_ + prefix + 1;
+    while (true) {
+      if (at >= src_.size() || (quote == '\'' && src_[at] == '\n')) {
+        fail_at(start, quote == '"' ? "unterminated string literal" : "unterminated byte literal");
+      }
+      if (src_[at] == '\\') {
+        at += 2;
+      } else if (src_[at] == quote) {
+        ++at;
+        break;
+      } else {
+        ++at;
+      }
+    }
+    push_literal(pos_, ident_end(at), start);
+  }
+
+  void raw_string(std::size_t prefix, SourcePos start) {
+    std::size_t at = pos_ + prefix;
+    std::size_t hashes = 0;
+    while (at < src_.size() && src_[at] == '#') {
+      ++hashes;
+      ++at;
+    }
+    if (at >= src_.size() || src_[at] != '"') fail_at(start, "malformed raw string literal");
+    ++at;
+    std::string closing = "\"" + std::string(hashes, '#');
+    std::size_t close = src_.find(closing, at);
+    if (close == std::string_view::npos) fail_at(start, "unterminated raw string literal");
+    push_literal(pos_, ident_end(close + closing.size()), start);
+  }
+
+  // A `'` starts a char literal or a lifetime; a lifetime is a joint `'` and an identifier.
+  void quote_mark(SourcePos start) {
+    if (peek(1) == '\\') return quoted_literal(0, '\'', start);
+    if (pos_ + 1 < src_.size() && peek(1) != '\n') {
+      std::size_t n;
+      decode(pos_ + 1, &n);
+      if (pos_ + 1 + n < src_.size() && src_[pos_ + 1 + n] == '\'') {
+        push_literal(pos_, ident_end(pos_ + 2 + n), start);
+        return;
+      }
+    }
+    bool raw = peek(1) == 'r' && peek(2) == '#' && ident_start_at(pos_ + 3);
+    std::size_t name_at = pos_ + (raw ? 3 : 1);
+    if (!ident_start_at(name_at)) fail_at(start, "unexpected `'`");
+    out().push_back(Token::punct('\'', Spacing::Joint, new_span(start)));
+    advance();
+    SourcePos name_pos = here();
+    std::size_t end = ident_end(name_at);
+    std::string name(src_.substr(name_at, end - name_at));
+    advance_to(end);
+    out().push_back(Token::ident(std::move(name), new_span(name_pos), raw));
+  }
+
+  void number(SourcePos start) {
+    std::size_t at = pos_;
+    char c1 = peek(1);
+    if (peek() == '0' && (c1 == 'x' || c1 == 'o' || c1 == 'b')) {
+      at += 2;
+      bool hex = c1 == 'x';
+      while (at < src_.size() &&
+             (src_[at] == '_' || (hex ? is_hex_digit(src_[at]) : is_ascii_digit(src_[at])))) {
+        ++at;
+      }
+      push_literal(pos_, ident_end(at), start);
+      return;
+    }
+    auto digits = [&] {
+      while (at < src_.size() && (is_ascii_digit(src_[at]) || src_[at] == '_')) ++at;
+    };
+    digits();
+    // `1.0` is a float, but `1..2`, `1.max(2)` and `1._x` keep `1` an integer.
+    if (at < src_.size() && src_[at] == '.' && (at + 1 >= src_.size() || src_[at + 1] != '.') &&
+        !ident_start_at(at + 1)) {
+      ++at;
+      digits();
+    }
+    if (at < src_.size() && (src_[at] == 'e' || src_[at] == 'E')) {
+      std::size_t e = at + 1;
+      if (e < src_.size() && (src_[e] == '+' || src_[e] == '-')) ++e;
+      while (e < src_.size() && src_[e] == '_') ++e;
+      if (e < src_.size() && is_ascii_digit(src_[e])) {
+        at = e;
+        digits();
+      }
+    }
+    push_literal(pos_, ident_end(at), start);
+  }
+
+  std::string_view src_;
+  SpanTable* spans_;
+  std::size_t pos_ = 0;
+  std::uint32_t line_ = 1;
+  std::uint32_t column_ = 1;
+  std::vector<Frame> frames_;
+};
+
+void print_into(const Tokens& tokens, std::string& out) {
+  bool space = false;
+  for (const Token& t : tokens) {
+    if (space) out += ' ';
+    switch (t.kind) {
+      case TokenKind::Ident:
+        if (t.raw) out += "r#";
+        out += t.text;
+        break;
+      case TokenKind::Punct:
+      case TokenKind::Literal:
+        out += t.text;
+        break;
+      case TokenKind::Group: {
+        static constexpr const char* kOpen[] = {"(", "{", "[", ""};
+        static constexpr const char* kClose[] = {")", "}", "]", ""};
+        auto d = static_cast<std::size_t>(t.delimiter);
+        out += kOpen[d];
+        print_into(t.children, out);
+        out += kClose[d];
+        break;
+      }
+    }
+    space = !(t.kind == TokenKind::Punct && t.spacing == Spacing::Joint);
+  }
+}
+
+// Fills the placeholders of one lexed template; records which fragments were used.
+class Splicer {
+ public:
+  explicit Splicer(const Substitutions& subs) : subs_(subs) {}
+
+  void splice(Tokens& in, Tokens& out) {
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      Token& t = in[i];
+      if (t.kind == TokenKind::Punct && t.text[0] == '$') {
+        if (i + 1 >= in.size() || in[i + 1].kind != TokenKind::Ident) {
+          throw Stop("template placeholder `$` is not followed by a name");
+        }
+        const std::string& name = in[i + 1].text;
+        auto it = subs_.find(name);
+        if (it == subs_.end()) throw Stop("template placeholder `$" + name + "` has no fragment");
+        used_.push_back(&it->first);
+        const Tokens& fragment = it->second.tokens();
+        // A punct written right before `$x` was joint to the `$`; it stays joint only when
+        // the fragment itself starts with punctuation, as if the fragment had been written.
+        if (!out.empty() && out.back().kind == TokenKind::Punct &&
+            out.back().spacing == Spacing::Joint &&
+            (fragment.empty() || fragment.front().kind != TokenKind::Punct)) {
+          out.back().spacing = Spacing::Alone;
+        }
+        out.insert(out.end(), fragment.begin(), fragment.end());
+        ++i;
+        continue;
+      }
+      if (t.kind == TokenKind::Group) {
+        Tokens children;
+        splice(t.children, children);
+        t.children = std::move(children);
+      }
+      out.push_back(std::move(t));
+    }
+  }
+
+  void check_all_used() const {
+    for (const auto& entry : subs_) {
+      if (std::find(used_.begin(), used_.end(), &entry.first) == used_.end()) {
+        throw Stop("template fragment `" + entry.first + "` is not used by any placeholder");
+      }
+    }
+  }
+
+ private:
+  const Substitutions& subs_;
+  std::vector<const std::string*> used_;
+};
+
+}  // namespace
+
+Token usize_lit(std::uint64_t v) { return Token::literal(std::to_string(v) + "usize"); }
+Token u64_lit(std::uint64_t v) { return Token::literal(std::to_string(v) + "u64"); }
+Token u32_lit(std::uint32_t v) { return Token::literal(std::to_string(v) + "u32"); }
+Token u8_lit(std::uint8_t v) { return Token::literal(std::to_string(unsigned{v}) + "u8"); }
+Token unsuffixed_lit(std::uint64_t v) { return Token::literal(std::to_string(v)); }
+
+Token string_lit(std::string_view value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(value.size() + 2);
+  out += '"';
+  for (char c : value) {
+    auto b = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      default:
+        if (b < 0x20 || b == 0x7F) {
+          out += "\\u{";
+          if (b >= 0x10) out += kHex[b >> 4];
+          out += kHex[b & 0xF];
+          out += '}';
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return Token::literal(std::move(out));
+}
+
+Token raw_string_lit(std::string_view value) { return Token::literal(raw_string_text(value)); }
+
+Tokens lex(std::string_view source, SpanTable* spans) { return Lexer(source, spans).run(); }
+
+std::string print(const Tokens& tokens) {
+  std::string out;
+  print_into(tokens, out);
+  return out;
+}
+
+Tokens quote(std::string_view rust_template, const Substitutions& substitutions) {
+  Tokens lexed = lex(rust_template);
+  Tokens out;
+  Splicer splicer(substitutions);
+  splicer.splice(lexed, out);
+  splicer.check_all_used();
+  return out;
+}
+
+void append(Tokens& out, Tokens more) {
+  if (out.empty()) {
+    out = std::move(more);
+    return;
+  }
+  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+Tokens join_commas(std::vector<Tokens> items) {
+  Tokens out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out.push_back(Token::punct(','));
+    append(out, std::move(items[i]));
+  }
+  return out;
+}
+
+}  // namespace zelvor
