@@ -1,1 +1,336 @@
-#![no_std]
+//! Traits for finite fields and prime fields.
+//!
+//! [`Field`] describes the arithmetic every finite field offers: the
+//! operators, constant-time equality and selection, inversion, square roots
+//! and exponentiation. [`PrimeField`] adds what a field of prime order m has
+//! on top: a canonical byte representation, conversion from integers and the
+//! constants of its multiplicative group (2-adicity, roots of unity, a
+//! generator).
+//!
+//! With the `derive` feature, `#[derive(PrimeField)]` turns a tuple struct
+//! over `[u64; N]` into a Montgomery-form element type implementing both
+//! traits:
+//!
+//! ```
+//! # #[cfg(feature = "derive")] mod example {
+//! use zelvor::PrimeField;
+//!
+//! #[derive(PrimeField)]
+//! #[PrimeFieldModulus = "52435875175126190479447740508185965837690552500527637822603658699938581184513"]
+//! #[PrimeFieldGenerator = "7"]
+//! #[PrimeFieldReprEndianness = "little"]
+//! pub struct Fq([u64; 4]);
+//! # }
+//! ```
+//!
+//! Code that works for any field is written against the traits:
+//!
+//! ```
+//! use zelvor::Field;
+//!
+//! /// Evaluates a polynomial, lowest coefficient first, with Horner's rule.
+//! fn evaluate<F: Field>(coefficients: &[F], x: F) -> F {
+//!     coefficients.iter().rev().fold(F::ZERO, |acc, c| acc * x + c)
+//! }
+//! ```
+//!
+//! The crate is `no_std` and allocates nothing. The constant-time types come
+//! from [`subtle`] and the random-number traits from [`rand_core`]; both are
+//! re-exported so that callers use the same versions.
+
+#![cfg_attr(not(test), no_std)]
+#![deny(missing_docs)]
+
+use core::fmt;
+use core::iter::{Product, Sum};
+use core::ops::{Add, AddAssign, Mul, MulAssign, Neg, Sub, SubAssign};
+
+use rand_core::{Rng, TryRng};
+use subtle::{Choice, ConditionallySelectable, ConstantTimeEq, CtOption};
+
+pub mod derive;
+pub mod helpers;
+
+pub use rand_core;
+pub use subtle;
+
+/// Derives a prime field element type; see the crate documentation.
+#[cfg(feature = "derive")]
+pub use zelvor_derive::PrimeField;
+
+/// An element of a finite field.
+///
+/// Arithmetic is available through the operators, with the right operand
+/// owned or borrowed, in plain and assigning forms, and through [`Sum`] and
+/// [`Product`] over iterators of owned or borrowed elements. Methods that
+/// return [`Choice`] or [`CtOption`] run in time independent of the values
+/// involved; methods named `_vartime` make no such promise.
+pub trait Field:
+    Sized
+    + Eq
+    + Copy
+    + Clone
+    + Default
+    + Send
+    + Sync
+    + fmt::Debug
+    + 'static
+    + ConditionallySelectable
+    + ConstantTimeEq
+    + Neg<Output = Self>
+    + Add<Output = Self>
+    + Sub<Output = Self>
+    + Mul<Output = Self>
+    + Sum
+    + Product
+    + for<'a> Add<&'a Self, Output = Self>
+    + for<'a> Sub<&'a Self, Output = Self>
+    + for<'a> Mul<&'a Self, Output = Self>
+    + for<'a> Sum<&'a Self>
+    + for<'a> Product<&'a Self>
+    + AddAssign
+    + SubAssign
+    + MulAssign
+    + for<'a> AddAssign<&'a Self>
+    + for<'a> SubAssign<&'a Self>
+    + for<'a> MulAssign<&'a Self>
+{
+    /// The additive identity.
+    const ZERO: Self;
+
+    /// The multiplicative identity.
+    const ONE: Self;
+
+    /// Draws a uniformly random element from a fallible generator.
+    ///
+    /// A generator error is returned as it is; no element is produced then.
+    fn try_from_rng<R: TryRng + ?Sized>(rng: &mut R) -> Result<Self, R::Error>;
+
+    /// Draws a uniformly random element from an infallible generator.
+    ///
+    /// ```
+    /// use zelvor::rand_core::Rng;
+    /// use zelvor::Field;
+    ///
+    /// fn random_pair<F: Field>(rng: &mut impl Rng) -> (F, F) {
+    ///     (F::random(&mut *rng), F::random(rng))
+    /// }
+    /// ```
+    fn random<R: Rng + ?Sized>(rng: &mut R) -> Self {
+        Self::try_from_rng(rng).unwrap_or_else(|never| match never {})
+    }
+
+    /// Returns true exactly when `self` is zero, in constant time.
+    fn is_zero(&self) -> Choice {
+        self.ct_eq(&Self::ZERO)
+    }
+
+    /// Returns true exactly when `self` is zero; may take time that depends
+    /// on the value.
+    fn is_zero_vartime(&self) -> bool {
+        self.is_zero().into()
+    }
+
+    /// Returns `self * self`.
+    #[must_use]
+    fn square(&self) -> Self;
+
+    /// Returns `self * self * self`.
+    #[must_use]
+    fn cube(&self) -> Self {
+        self.square() * self
+    }
+
+    /// Returns `self + self`.
+    #[must_use]
+    fn double(&self) -> Self {
+        *self + self
+    }
+
+    /// Returns the multiplicative inverse, or none when `self` is zero.
+    fn invert(&self) -> CtOption<Self>;
+
+    /// Square root of a ratio, in constant time.
+    ///
+    /// With G a fixed non-square of the field (for a [`PrimeField`], its
+    /// [`ROOT_OF_UNITY`](PrimeField::ROOT_OF_UNITY)), the result is:
+    ///
+    /// - `(true, sqrt(num / div))` when `num / div` is a square and `div` is
+    ///   not zero;
+    /// - `(true, 0)` when `num` is zero;
+    /// - `(false, 0)` when `div` is zero and `num` is not;
+    /// - `(false, sqrt(G * num / div))` when `num / div` is not a square.
+    ///
+    /// Which of the two roots is returned is not specified.
+    /// [`helpers::sqrt_ratio_generic`] implements this for every
+    /// [`PrimeField`].
+    fn sqrt_ratio(num: &Self, div: &Self) -> (Choice, Self);
+
+    /// Square root as a flag and a value: `(true, root)` when `self` is a
+    /// square, `(false, 0)` otherwise.
+    fn sqrt_alt(&self) -> (Choice, Self) {
+        let root = self.sqrt();
+        (root.is_some(), root.unwrap_or(Self::ZERO))
+    }
+
+    /// Returns a square root of `self`, or none when `self` is not a square.
+    fn sqrt(&self) -> CtOption<Self>;
+
+    /// Raises `self` to the power `exp`, given as 64-bit words, least
+    /// significant word first.
+    ///
+    /// The work done depends on the number of words only, not on their
+    /// values: every bit costs one squaring, one multiplication and one
+    /// constant-time selection. An empty exponent gives [`ONE`](Self::ONE).
+    ///
+    /// ```
+    /// use zelvor::Field;
+    ///
+    /// /// x^(2^64 + 3), whatever the secret x is.
+    /// fn power<F: Field>(x: F) -> F {
+    ///     x.pow([3, 1])
+    /// }
+    /// ```
+    #[must_use]
+    fn pow<S: AsRef<[u64]>>(&self, exp: S) -> Self {
+        let mut res = Self::ONE;
+        for word in exp.as_ref().iter().rev() {
+            for i in (0..64).rev() {
+                res = res.square();
+                let product = res * self;
+                res.conditional_assign(&product, Choice::from(((*word >> i) & 1) as u8));
+            }
+        }
+        res
+    }
+
+    /// Raises `self` to the power `exp`, given as 64-bit words, least
+    /// significant word first, in time that depends on the exponent.
+    ///
+    /// Use it only with public exponents. An empty exponent gives
+    /// [`ONE`](Self::ONE).
+    #[must_use]
+    fn pow_vartime<S: AsRef<[u64]>>(&self, exp: S) -> Self {
+        let mut res = Self::ONE;
+        // Squarings of ONE change nothing, so they start at the top set bit.
+        let mut started = false;
+        for word in exp.as_ref().iter().rev() {
+            for i in (0..64).rev() {
+                if started {
+                    res = res.square();
+                }
+                if (*word >> i) & 1 == 1 {
+                    res.mul_assign(self);
+                    started = true;
+                }
+            }
+        }
+        res
+    }
+}
+
+/// An element of a field of prime order m.
+///
+/// Elements convert to and from a canonical byte representation of their
+/// integer value in `0..m` and from integers, which are reduced modulo m.
+pub trait PrimeField: Field + From<u64> {
+    /// The canonical byte representation of an element; its byte order is the
+    /// field's choice.
+    type Repr: Copy + Default + Send + Sync + 'static + AsRef<[u8]> + AsMut<[u8]>;
+
+    /// Parses a decimal integer and reduces it modulo m.
+    ///
+    /// Returns `None` for the empty string, for any character other than the
+    /// digits `0` to `9` (signs included), and for a leading zero anywhere but
+    /// in `"0"` itself.
+    ///
+    /// ```
+    /// use zelvor::PrimeField;
+    ///
+    /// fn parses<F: PrimeField>() {
+    ///     assert_eq!(F::from_str_vartime("0"), Some(F::ZERO));
+    ///     assert_eq!(F::from_str_vartime("12"), Some(F::from(12)));
+    ///     assert_eq!(F::from_str_vartime("012"), None);
+    ///     assert_eq!(F::from_str_vartime(""), None);
+    /// }
+    /// ```
+    fn from_str_vartime(s: &str) -> Option<Self> {
+        if s.is_empty() || (s.len() > 1 && s.starts_with('0')) {
+            return None;
+        }
+        let ten = Self::from(10);
+        let mut res = Self::ZERO;
+        for c in s.chars() {
+            let digit = c.to_digit(10)?;
+            res *= ten;
+            res += Self::from(u64::from(digit));
+        }
+        Some(res)
+    }
+
+    /// Converts a 128-bit integer, reduced modulo m.
+    fn from_u128(v: u128) -> Self {
+        // 2^64 as an element: (2^64 - 1) + 1, which reduces correctly for
+        // every modulus.
+        let two_64 = Self::from(u64::MAX) + Self::ONE;
+        Self::from((v >> 64) as u64) * two_64 + Self::from(v as u64)
+    }
+
+    /// Reads an element from its canonical representation, in constant time.
+    ///
+    /// Returns none when the bytes encode an integer not below m.
+    fn from_repr(repr: Self::Repr) -> CtOption<Self>;
+
+    /// Reads an element from its canonical representation; may take time
+    /// that depends on the bytes.
+    ///
+    /// Returns `None` when the bytes encode an integer not below m.
+    fn from_repr_vartime(repr: Self::Repr) -> Option<Self> {
+        Self::from_repr(repr).into()
+    }
+
+    /// Returns the canonical representation of the element.
+    fn to_repr(&self) -> Self::Repr;
+
+    /// Returns true exactly when the element's integer value in `0..m` is
+    /// odd.
+    fn is_odd(&self) -> Choice;
+
+    /// Returns true exactly when the element's integer value in `0..m` is
+    /// even.
+    fn is_even(&self) -> Choice {
+        !self.is_odd()
+    }
+
+    /// The modulus m, as hexadecimal text with a `0x` prefix.
+    const MODULUS: &'static str;
+
+    /// The bit length of m.
+    const NUM_BITS: u32;
+
+    /// The number of bits every integer below m can hold:
+    /// [`NUM_BITS`](Self::NUM_BITS) − 1.
+    const CAPACITY: u32;
+
+    /// The inverse of 2 (for m > 2).
+    const TWO_INV: Self;
+
+    /// A generator of the multiplicative group, which is also a quadratic
+    /// non-residue.
+    const MULTIPLICATIVE_GENERATOR: Self;
+
+    /// The 2-adicity of the field: the largest s with 2^s dividing m − 1.
+    const S: u32;
+
+    /// A primitive 2^[`S`](Self::S)-th root of unity:
+    /// [`MULTIPLICATIVE_GENERATOR`](Self::MULTIPLICATIVE_GENERATOR) raised to
+    /// the odd part t of m − 1.
+    const ROOT_OF_UNITY: Self;
+
+    /// The inverse of [`ROOT_OF_UNITY`](Self::ROOT_OF_UNITY).
+    const ROOT_OF_UNITY_INV: Self;
+
+    /// [`MULTIPLICATIVE_GENERATOR`](Self::MULTIPLICATIVE_GENERATOR) raised to
+    /// 2^[`S`](Self::S): an element whose order is t, the odd part of m − 1.
+    const DELTA: Self;
+}

@@ -1,0 +1,124 @@
+//! Generic algorithms over the field traits.
+
+use subtle::{Choice, ConditionallySelectable, CtOption};
+
+use crate::{Field, PrimeField};
+
+/// Square root of a ratio for any prime field, in constant time.
+///
+/// Follows the contract of [`Field::sqrt_ratio`], with
+/// [`ROOT_OF_UNITY`](PrimeField::ROOT_OF_UNITY) as the fixed non-square:
+///
+/// | input | result |
+/// |---|---|
+/// | `num / div` a square, `div` not zero | `(true, sqrt(num / div))` |
+/// | `num` zero | `(true, 0)` |
+/// | `div` zero, `num` not zero | `(false, 0)` |
+/// | otherwise | `(false, sqrt(ROOT_OF_UNITY * num / div))` |
+///
+/// It inverts `div` once and takes two square roots, whatever the inputs.
+/// `ROOT_OF_UNITY` is a non-square whenever its order is exactly 2^S with
+/// S ≥ 1, which holds when the multiplicative generator is a non-residue;
+/// fields of characteristic 2, where every element is a square, never reach
+/// the last row.
+///
+/// ```
+/// use zelvor::helpers::sqrt_ratio_generic;
+/// use zelvor::PrimeField;
+///
+/// fn is_square_ratio<F: PrimeField>(num: &F, div: &F) -> bool {
+///     sqrt_ratio_generic(num, div).0.into()
+/// }
+/// ```
+pub fn sqrt_ratio_generic<F: PrimeField>(num: &F, div: &F) -> (Choice, F) {
+    // A zero divisor turns the ratio into 0, which the flag then rejects.
+    let div_inv = div.invert().unwrap_or(F::ZERO);
+    let ratio = *num * div_inv;
+    let sqrt_ratio = ratio.sqrt();
+    let sqrt_twisted = (ratio * F::ROOT_OF_UNITY).sqrt();
+
+    let num_is_zero = num.is_zero();
+    let div_is_zero = div.is_zero();
+    let is_square = sqrt_ratio.is_some();
+    // Exactly one of the ratio and its twist is a square unless the ratio is
+    // zero; anything else means the field's constants are wrong.
+    debug_assert!(bool::from(
+        num_is_zero | div_is_zero | (is_square ^ sqrt_twisted.is_some())
+    ));
+
+    let root = CtOption::conditional_select(&sqrt_twisted, &sqrt_ratio, is_square);
+    (
+        is_square & (num_is_zero | !div_is_zero),
+        root.unwrap_or(F::ZERO),
+    )
+}
+
+/// Inverts every nonzero element of `elements` in place, with one field
+/// inversion in all (Montgomery's trick), in constant time.
+///
+/// Zero elements are skipped and stay zero; the others are replaced by their
+/// inverses. Returns true exactly when no element was zero. `scratch` holds
+/// the running products; it must be at least as long as `elements`, and its
+/// contents on entry and exit are of no meaning.
+///
+/// The work done depends on the number of elements only.
+///
+/// # Panics
+///
+/// When `scratch` is shorter than `elements`.
+///
+/// ```
+/// use zelvor::helpers::batch_invert;
+/// use zelvor::Field;
+///
+/// fn invert_all<F: Field>(xs: &mut [F; 3]) {
+///     let mut scratch = [F::ZERO; 3];
+///     let all_invertible = batch_invert(xs, &mut scratch);
+///     assert!(bool::from(all_invertible) || xs.iter().any(|x| x.is_zero_vartime()));
+/// }
+/// ```
+pub fn batch_invert<F: Field>(elements: &mut [F], scratch: &mut [F]) -> Choice {
+    assert!(
+        scratch.len() >= elements.len(),
+        "batch_invert: scratch is shorter than elements"
+    );
+    let scratch = &mut scratch[..elements.len()];
+
+    // scratch[i] = product of the nonzero elements before i.
+    let mut acc = F::ONE;
+    let mut all_nonzero = Choice::from(1);
+    for (e, s) in elements.iter().zip(scratch.iter_mut()) {
+        *s = acc;
+        let is_zero = e.is_zero();
+        all_nonzero &= !is_zero;
+        acc = F::conditional_select(&(acc * e), &acc, is_zero);
+    }
+
+    // A product of nonzero elements is never zero, so the inverse exists.
+    let mut inv = acc.invert().unwrap_or(F::ZERO);
+    for (e, s) in elements.iter_mut().zip(scratch.iter()).rev() {
+        // inv is the inverse of the product of the nonzero elements up to e.
+        let is_zero = e.is_zero();
+        let inv_before = inv * &*e;
+        let e_inv = inv * s;
+        *e = F::conditional_select(&e_inv, e, is_zero);
+        inv = F::conditional_select(&inv_before, &inv, is_zero);
+    }
+    all_nonzero
+}
+
+/// [`batch_invert`] for an array, with the scratch space on the stack.
+///
+/// ```
+/// use zelvor::helpers::batch_invert_array;
+/// use zelvor::Field;
+///
+/// fn inverses<F: Field>(mut xs: [F; 4]) -> [F; 4] {
+///     batch_invert_array(&mut xs);
+///     xs
+/// }
+/// ```
+pub fn batch_invert_array<F: Field, const N: usize>(elements: &mut [F; N]) -> Choice {
+    let mut scratch = [F::ZERO; N];
+    batch_invert(elements, &mut scratch)
+}
