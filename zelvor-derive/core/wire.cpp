@@ -1,1 +1,338 @@
-// placeholder
+#include "wire.hpp"
+
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+#include "stop.hpp"
+
+namespace zelvor::wire {
+namespace {
+
+constexpr std::uint8_t kKindIdent = 0;
+constexpr std::uint8_t kKindPunct = 1;
+constexpr std::uint8_t kKindLiteral = 2;
+constexpr std::uint8_t kKindGroup = 3;
+
+// The smallest encoding of one token (a punct: kind, span, char, spacing). A count that
+// would need more bytes than are left is rejected before anything is reserved for it.
+constexpr std::size_t kMinTokenBytes = 1 + 4 + 1 + 1;
+
+// The characters the compiler accepts as punctuation tokens.
+bool is_punct_char(unsigned char c) {
+  return c != 0 && std::strchr("=<>!~+-*/%^&|@.,;:#$?'", c) != nullptr;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t extra = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (s.size() - i <= extra) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+// ASCII characters must be identifier characters; non-ASCII ones are left to the compiler.
+bool is_ident_text(std::string_view s) {
+  if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80 && !(std::isalnum(c) || c == '_')) return false;
+  }
+  return true;
+}
+
+// Names the compiler refuses to write as `r#name`.
+bool can_be_raw(std::string_view s) {
+  return s != "_" && s != "self" && s != "Self" && s != "super" && s != "crate";
+}
+
+const char* kind_name(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::Ident:
+      return "identifier";
+    case TokenKind::Punct:
+      return "punctuation";
+    case TokenKind::Literal:
+      return "literal";
+    case TokenKind::Group:
+      return "group";
+  }
+  return "token";
+}
+
+class Writer {
+ public:
+  void u8(std::uint8_t v) { out_.push_back(v); }
+  void u32(std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) out_.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+  }
+  void text(const std::string& s) {
+    if (s.size() > UINT32_MAX) throw Stop("internal error: wire: text too long to encode");
+    u32(static_cast<std::uint32_t>(s.size()));
+    out_.insert(out_.end(), s.begin(), s.end());
+  }
+  void header() {
+    out_.insert(out_.end(), std::begin(kMagic), std::end(kMagic));
+    u32(kVersion);
+  }
+  void stream(const Tokens& tokens, std::size_t depth) {
+    if (depth > kMaxDepth) throw Stop("internal error: wire: groups nested too deeply to encode");
+    if (tokens.size() > UINT32_MAX) throw Stop("internal error: wire: too many tokens to encode");
+    u32(static_cast<std::uint32_t>(tokens.size()));
+    for (const Token& t : tokens) token(t, depth);
+  }
+  Bytes take() { return std::move(out_); }
+
+ private:
+  void token(const Token& t, std::size_t depth) {
+    switch (t.kind) {
+      case TokenKind::Ident:
+        if (!is_ident_text(t.text) || !is_utf8(t.text) || (t.raw && !can_be_raw(t.text))) {
+          throw Stop("internal error: wire: cannot encode identifier `" + t.text + "`");
+        }
+        u8(kKindIdent);
+        u32(t.span);
+        u8(t.raw ? 1 : 0);
+        text(t.text);
+        return;
+      case TokenKind::Punct:
+        if (t.text.size() != 1 || !is_punct_char(static_cast<unsigned char>(t.text[0]))) {
+          throw Stop("internal error: wire: cannot encode punctuation `" + t.text + "`");
+        }
+        u8(kKindPunct);
+        u32(t.span);
+        u8(static_cast<std::uint8_t>(t.text[0]));
+        u8(t.spacing == Spacing::Joint ? 1 : 0);
+        return;
+      case TokenKind::Literal:
+        if (t.text.empty() || !is_utf8(t.text)) {
+          throw Stop("internal error: wire: cannot encode literal `" + t.text + "`");
+        }
+        u8(kKindLiteral);
+        u32(t.span);
+        text(t.text);
+        return;
+      case TokenKind::Group:
+        u8(kKindGroup);
+        u32(t.span);
+        u8(static_cast<std::uint8_t>(t.delimiter));
+        stream(t.children, depth + 1);
+        return;
+    }
+    throw Stop(std::string("internal error: wire: cannot encode ") + kind_name(t.kind));
+  }
+
+  Bytes out_;
+};
+
+class Reader {
+ public:
+  Reader(const std::uint8_t* data, std::size_t len) : data_(data), len_(len) {
+    if (data_ == nullptr && len_ != 0) fail("null buffer");
+  }
+
+  void header() {
+    if (left() < sizeof kMagic || std::memcmp(data_, kMagic, sizeof kMagic) != 0) {
+      fail("not a token buffer (bad magic)");
+    }
+    pos_ += sizeof kMagic;
+    const std::uint32_t version = u32("version");
+    if (version != kVersion) {
+      fail("unsupported version " + std::to_string(version) + " (expected " +
+           std::to_string(kVersion) + ")");
+    }
+  }
+
+  std::uint8_t u8(const char* what) {
+    need(1, what);
+    return data_[pos_++];
+  }
+
+  std::uint32_t u32(const char* what) {
+    need(4, what);
+    std::uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v |= static_cast<std::uint32_t>(data_[pos_ + k]) << (8 * k);
+    pos_ += 4;
+    return v;
+  }
+
+  std::string text(const char* what) {
+    const std::size_t at = pos_;
+    const std::uint32_t n = u32(what);
+    if (n > left()) {
+      fail(std::string(what) + " length " + std::to_string(n) + " exceeds the " +
+               std::to_string(left()) + " bytes left",
+           at);
+    }
+    std::string s(reinterpret_cast<const char*>(data_ + pos_), n);
+    if (!is_utf8(s)) fail(std::string(what) + " is not valid UTF-8", at);
+    pos_ += n;
+    return s;
+  }
+
+  Tokens stream(std::size_t depth) {
+    if (depth > kMaxDepth) {
+      fail("groups nested deeper than " + std::to_string(kMaxDepth));
+    }
+    const std::size_t at = pos_;
+    const std::uint32_t count = u32("token count");
+    if (count > left() / kMinTokenBytes) {
+      fail("token count " + std::to_string(count) + " exceeds the " + std::to_string(left()) +
+               " bytes left",
+           at);
+    }
+    Tokens tokens;
+    tokens.reserve(count);
+    for (std::uint32_t k = 0; k < count; ++k) tokens.push_back(token(depth));
+    return tokens;
+  }
+
+  void end() {
+    if (left() != 0) fail(std::to_string(left()) + " unexpected bytes after the end");
+  }
+
+  [[noreturn]] void fail(const std::string& what) const { fail(what, pos_); }
+  [[noreturn]] void fail(const std::string& what, std::size_t at) const {
+    throw Stop("internal error: malformed token buffer at byte " + std::to_string(at) + ": " +
+               what);
+  }
+
+ private:
+  Token token(std::size_t depth) {
+    const std::size_t at = pos_;
+    const std::uint8_t kind = u8("token kind");
+    const SpanId span = u32("span id");
+    switch (kind) {
+      case kKindIdent: {
+        const std::uint8_t raw = u8("raw flag");
+        if (raw > 1) fail("raw flag " + std::to_string(raw), pos_ - 1);
+        std::string name = text("identifier");
+        if (!is_ident_text(name)) fail("`" + name + "` is not an identifier", at);
+        if (raw == 1 && !can_be_raw(name)) fail("`" + name + "` cannot be a raw identifier", at);
+        return Token::ident(std::move(name), span, raw == 1);
+      }
+      case kKindPunct: {
+        const std::uint8_t c = u8("punctuation");
+        if (!is_punct_char(c)) fail("byte " + std::to_string(c) + " is not punctuation", pos_ - 1);
+        const std::uint8_t spacing = u8("spacing");
+        if (spacing > 1) fail("spacing " + std::to_string(spacing), pos_ - 1);
+        return Token::punct(static_cast<char>(c), spacing == 1 ? Spacing::Joint : Spacing::Alone,
+                            span);
+      }
+      case kKindLiteral: {
+        std::string source = text("literal");
+        if (source.empty()) fail("empty literal", at);
+        return Token::literal(std::move(source), span);
+      }
+      case kKindGroup: {
+        const std::uint8_t d = u8("delimiter");
+        if (d > static_cast<std::uint8_t>(Delimiter::None)) {
+          fail("delimiter " + std::to_string(d), pos_ - 1);
+        }
+        Tokens children = stream(depth + 1);
+        return Token::group(static_cast<Delimiter>(d), std::move(children), span);
+      }
+      default:
+        fail("token kind " + std::to_string(kind), at);
+    }
+  }
+
+  std::size_t left() const { return len_ - pos_; }
+  void need(std::size_t n, const char* what) const {
+    if (left() < n) fail(std::string("truncated: ") + what + " expected");
+  }
+
+  const std::uint8_t* data_;
+  std::size_t len_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+Bytes encode_input(const Tokens& tokens) {
+  Writer w;
+  w.header();
+  w.stream(tokens, 0);
+  return w.take();
+}
+
+Tokens decode_input(const std::uint8_t* data, std::size_t len) {
+  Reader r(data, len);
+  r.header();
+  Tokens tokens = r.stream(0);
+  r.end();
+  return tokens;
+}
+
+Bytes encode_tokens_result(const Tokens& tokens) {
+  Writer w;
+  w.header();
+  w.u8(static_cast<std::uint8_t>(Status::Tokens));
+  w.stream(tokens, 0);
+  return w.take();
+}
+
+Bytes encode_stop_result(const std::string& message) {
+  Writer w;
+  w.header();
+  w.u8(static_cast<std::uint8_t>(Status::Stop));
+  if (is_utf8(message)) {
+    w.text(message);
+  } else {
+    // A message from a foreign exception may be in any encoding; keep its ASCII.
+    std::string ascii = message;
+    for (char& c : ascii) {
+      if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    }
+    w.text(ascii);
+  }
+  return w.take();
+}
+
+Result decode_result(const std::uint8_t* data, std::size_t len) {
+  Reader r(data, len);
+  r.header();
+  Result result;
+  const std::uint8_t status = r.u8("status");
+  if (status == static_cast<std::uint8_t>(Status::Tokens)) {
+    result.tokens = r.stream(0);
+  } else if (status == static_cast<std::uint8_t>(Status::Stop)) {
+    result.stopped = true;
+    result.message = r.text("stop message");
+  } else {
+    r.fail("status " + std::to_string(status));
+  }
+  r.end();
+  return result;
+}
+
+}  // namespace zelvor::wire

@@ -1,0 +1,61 @@
+#include "abi.hpp"
+
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "entry.hpp"
+#include "stop.hpp"
+#include "wire.hpp"
+
+namespace {
+
+using zelvor::wire::Bytes;
+
+// The whole call, with every failure turned into a stop result.
+Bytes run(const std::uint8_t* input, std::size_t input_len) {
+  try {
+    const zelvor::Tokens item = zelvor::wire::decode_input(input, input_len);
+    return zelvor::wire::encode_tokens_result(zelvor::prime_field(item));
+  } catch (const zelvor::Stop& stop) {
+    return zelvor::wire::encode_stop_result(stop.message());
+  } catch (const std::bad_alloc&) {
+    return zelvor::wire::encode_stop_result("internal error: out of memory");
+  } catch (const std::exception& e) {
+    return zelvor::wire::encode_stop_result(std::string("internal error: ") + e.what());
+  } catch (...) {
+    return zelvor::wire::encode_stop_result("internal error: unknown exception");
+  }
+}
+
+std::uint8_t* copy_out(const Bytes& bytes, std::size_t* output_len) {
+  auto* buffer = new (std::nothrow) std::uint8_t[bytes.size()];
+  if (buffer == nullptr) return nullptr;
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  *output_len = bytes.size();
+  return buffer;
+}
+
+}  // namespace
+
+extern "C" std::uint8_t* zelvor_core_prime_field(const std::uint8_t* input, std::size_t input_len,
+                                                 std::size_t* output_len) noexcept {
+  std::size_t dummy = 0;
+  if (output_len == nullptr) output_len = &dummy;
+  *output_len = 0;
+  try {
+    return copy_out(run(input, input_len), output_len);
+  } catch (...) {
+    // Encoding the stop itself failed (out of memory): try the shortest possible result.
+  }
+  try {
+    return copy_out(zelvor::wire::encode_stop_result("internal error: out of memory"), output_len);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+extern "C" void zelvor_core_free(std::uint8_t* buffer, std::size_t /*len*/) noexcept {
+  delete[] buffer;
+}
