@@ -1,1 +1,217 @@
-// placeholder
+// Montgomery reduction, product, square and inversion bodies, and the inherent methods.
+//
+// The bodies are unrolled for the limb count, one small template per emitted statement. Every
+// statement binds fresh immutable names that shadow the previous ones, so the generated code
+// has no loops, no branches and no mutable temporaries.
+#include "arith.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pow_fixed.hpp"
+
+namespace zelvor {
+
+namespace {
+
+// `$a.0[$i]`: limb i of the element `a`.
+Tokens limb(const Tokens& a, std::size_t i) {
+  return quote("$a.0[$i]", {{"a", a}, {"i", usize_lit(i)}});
+}
+
+// `r0, r1, …, r(2N-1)`: the double-width product handed to `mont_reduce`.
+Tokens temps(std::size_t limbs) {
+  std::vector<Tokens> args;
+  for (std::size_t i = 0; i < 2 * limbs; ++i) args.push_back(Tokens{get_temp(i)});
+  return join_commas(std::move(args));
+}
+
+}  // namespace
+
+Token get_temp(std::size_t i) { return Token::ident("r" + std::to_string(i)); }
+
+Tokens reduce_params(std::size_t limbs) {
+  std::vector<Tokens> params;
+  for (std::size_t i = 0; i < 2 * limbs; ++i) {
+    // Every word but r0 is rebound by the reduction; r0 is only read.
+    params.push_back(quote(i == 0 ? "$r: u64" : "mut $r: u64", {{"r", get_temp(i)}}));
+  }
+  return join_commas(std::move(params));
+}
+
+Tokens mont_reduce_params(Tokens a, std::size_t limbs) {
+  std::vector<Tokens> args;
+  for (std::size_t i = 0; i < limbs; ++i) args.push_back(limb(a, i));
+  for (std::size_t i = 0; i < limbs; ++i) args.push_back(Tokens{unsuffixed_lit(0)});
+  return join_commas(std::move(args));
+}
+
+Tokens mont_impl(std::size_t limbs) {
+  Tokens out;
+  for (std::size_t i = 0; i < limbs; ++i) {
+    append(out, quote(R"rs(
+      let k = $ri.wrapping_mul(INV);
+      let (_, carry) = ::zelvor::derive::mac($ri, k, MODULUS_LIMBS.0[0], 0);
+    )rs",
+                      {{"ri", get_temp(i)}}));
+    for (std::size_t j = 1; j < limbs; ++j) {
+      append(out, quote(R"rs(
+        let ($r, carry) = ::zelvor::derive::mac($r, k, MODULUS_LIMBS.0[$j], carry);
+      )rs",
+                        {{"r", get_temp(i + j)}, {"j", usize_lit(j)}}));
+    }
+    // The first iteration has no carry out of a previous top word yet.
+    append(out, quote(i == 0 ? "let ($r, carry2) = ::zelvor::derive::adc($r, 0, carry);"
+                             : "let ($r, carry2) = ::zelvor::derive::adc($r, carry2, carry);",
+                      {{"r", get_temp(i + limbs)}}));
+  }
+  for (std::size_t i = 0; i < limbs; ++i) {
+    append(out, quote("self.0[$i] = $r;", {{"i", usize_lit(i)}, {"r", get_temp(i + limbs)}}));
+  }
+  return out;
+}
+
+Tokens mul_impl(Tokens a, Tokens b, std::size_t limbs) {
+  Tokens out;
+  for (std::size_t i = 0; i < limbs; ++i) {
+    append(out, quote("let carry = 0;"));
+    for (std::size_t j = 0; j < limbs; ++j) {
+      Substitutions subs{{"r", get_temp(i + j)}, {"a", limb(a, i)}, {"b", limb(b, j)}};
+      // Row 0 starts every word from zero; later rows accumulate into what is there.
+      append(out, quote(i == 0 ? "let ($r, carry) = ::zelvor::derive::mac(0, $a, $b, carry);"
+                               : "let ($r, carry) = ::zelvor::derive::mac($r, $a, $b, carry);",
+                        subs));
+    }
+    append(out, quote("let $r = carry;", {{"r", get_temp(limbs + i)}}));
+  }
+  append(out, quote("self.mont_reduce($args);", {{"args", temps(limbs)}}));
+  return out;
+}
+
+Tokens sqr_impl(Tokens a, std::size_t limbs) {
+  Tokens out;
+  if (limbs == 1) {
+    append(out, quote("let r1 = 0;"));
+  } else {
+    // Cross products a_i * a_j for i < j, each computed once.
+    for (std::size_t i = 0; i + 1 < limbs; ++i) {
+      append(out, quote("let carry = 0;"));
+      for (std::size_t j = i + 1; j < limbs; ++j) {
+        Substitutions subs{{"r", get_temp(i + j)}, {"a", limb(a, i)}, {"b", limb(a, j)}};
+        append(out, quote(i == 0 ? "let ($r, carry) = ::zelvor::derive::mac(0, $a, $b, carry);"
+                                 : "let ($r, carry) = ::zelvor::derive::mac($r, $a, $b, carry);",
+                          subs));
+      }
+      append(out, quote("let $r = carry;", {{"r", get_temp(limbs + i)}}));
+    }
+    // Double the cross products, most significant word first, so each word is shifted while
+    // the word below still holds its unshifted value.
+    const std::size_t top = 2 * limbs - 1;
+    append(out, quote("let $hi = $lo >> 63;", {{"hi", get_temp(top)}, {"lo", get_temp(top - 1)}}));
+    for (std::size_t w = top - 1; w > 1; --w) {
+      append(out, quote("let $hi = ($hi << 1) | ($lo >> 63);",
+                        {{"hi", get_temp(w)}, {"lo", get_temp(w - 1)}}));
+    }
+    append(out, quote("let r1 = r1 << 1;"));
+  }
+  // Squares on the diagonal, one carry running through the whole phase.
+  for (std::size_t i = 0; i < limbs; ++i) {
+    if (i == 0) {
+      append(out,
+             quote("let (r0, carry) = ::zelvor::derive::mac(0, $a, $a, 0);", {{"a", limb(a, 0)}}));
+    } else {
+      append(out, quote("let ($r, carry) = ::zelvor::derive::mac($r, $a, $a, carry);",
+                        {{"r", get_temp(2 * i)}, {"a", limb(a, i)}}));
+    }
+    append(out, quote("let ($r, carry) = ::zelvor::derive::adc($r, 0, carry);",
+                      {{"r", get_temp(2 * i + 1)}}));
+  }
+  append(out, quote(R"rs(
+    let mut ret = *self;
+    ret.mont_reduce($args);
+    ret
+  )rs",
+                    {{"args", temps(limbs)}}));
+  return out;
+}
+
+Tokens inv_impl(Tokens a, const BigUint& modulus) {
+  BigUint exponent = modulus - BigUint(2);
+  // With exponent 1 the chain's value is the base itself; for the base `self` that is a
+  // reference, so dereference it to make the block an element value.
+  Tokens base = exponent == BigUint(1) ? quote("*$a", {{"a", a}}) : a;
+  Tokens chain = pow_fixed::generate(base, std::move(exponent));
+  return quote(R"rs(
+    use ::zelvor::derive::subtle::ConstantTimeEq;
+    let inv = { $chain };
+    ::zelvor::derive::subtle::CtOption::new(inv, !$a.is_zero())
+  )rs",
+               {{"chain", std::move(chain)}, {"a", std::move(a)}});
+}
+
+Tokens inherent_impl(const Token& name, const Tokens& reduce_params, const Tokens& reduce_body) {
+  return quote(R"rs(
+    impl $Name {
+      #[doc = r" Compares two elements in native representation. This is only used"]
+      #[doc = r" internally."]
+      #[inline(always)]
+      fn cmp_native(&self, other: &$Name) -> ::core::cmp::Ordering {
+        for (a, b) in self.0.iter().rev().zip(other.0.iter().rev()) {
+          if a < b {
+            return ::core::cmp::Ordering::Less
+          } else if a > b {
+            return ::core::cmp::Ordering::Greater
+          }
+        }
+        ::core::cmp::Ordering::Equal
+      }
+
+      #[doc = r" Determines if the element is really in the field. This is only used"]
+      #[doc = r" internally."]
+      #[inline(always)]
+      fn is_valid(&self) -> bool {
+        self.cmp_native(&MODULUS_LIMBS) == ::core::cmp::Ordering::Less
+      }
+
+      #[inline(always)]
+      fn add_nocarry(&mut self, other: &$Name) {
+        let mut carry = 0;
+        for (a, b) in self.0.iter_mut().zip(other.0.iter()) {
+          let (new_a, new_carry) = ::zelvor::derive::adc(*a, *b, carry);
+          *a = new_a;
+          carry = new_carry;
+        }
+      }
+
+      #[inline(always)]
+      fn sub_noborrow(&mut self, other: &$Name) {
+        let mut borrow = 0;
+        for (a, b) in self.0.iter_mut().zip(other.0.iter()) {
+          let (new_a, new_borrow) = ::zelvor::derive::sbb(*a, *b, borrow);
+          *a = new_a;
+          borrow = new_borrow;
+        }
+      }
+
+      #[doc = r" Subtracts the modulus from this element if this element is not in the"]
+      #[doc = r" field. Only used internally."]
+      #[inline(always)]
+      fn reduce(&mut self) {
+        if !self.is_valid() {
+          self.sub_noborrow(&MODULUS_LIMBS);
+        }
+      }
+
+      #[allow(clippy::too_many_arguments)]
+      #[inline(always)]
+      fn mont_reduce(&mut self, $reduce_params) {
+        $reduce_body
+        self.reduce();
+      }
+    }
+  )rs",
+               {{"Name", name}, {"reduce_params", reduce_params}, {"reduce_body", reduce_body}});
+}
+
+}  // namespace zelvor
