@@ -394,7 +394,8 @@ class Lexer {
     std::size_t at = pos_ + prefix + 1;
     while (true) {
       if (at >= src_.size() || (quote == '\'' && src_[at] == '\n')) {
-        fail_at(start, quote == '"' ? "unterminated string literal" : "unterminated byte literal");
+        const char* kind = quote == '"' ? "string" : prefix > 0 ? "byte" : "character";
+        fail_at(start, std::string("unterminated ") + kind + " literal");
       }
       if (src_[at] == '\\') {
         at += 2;
@@ -535,10 +536,12 @@ class Splicer {
         used_.push_back(&it->first);
         const Tokens& fragment = it->second.tokens();
         // A punct written right before `$x` was joint to the `$`; it stays joint only when
-        // the fragment itself starts with punctuation, as if the fragment had been written.
+        // the fragment itself starts with punctuation, as if the fragment had been written
+        // there (a lifetime's `'` does not count, as in lexed text).
         if (!out.empty() && out.back().kind == TokenKind::Punct &&
             out.back().spacing == Spacing::Joint &&
-            (fragment.empty() || fragment.front().kind != TokenKind::Punct)) {
+            (fragment.empty() || fragment.front().kind != TokenKind::Punct ||
+             fragment.front().is_punct('\''))) {
           out.back().spacing = Spacing::Alone;
         }
         out.insert(out.end(), fragment.begin(), fragment.end());
