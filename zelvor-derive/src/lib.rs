@@ -1,1 +1,309 @@
-//! The `PrimeField` derive. Placeholder until the shim lands.
+//! The `PrimeField` derive.
+//!
+//! The generator is the C++ core in `core/`, compiled into this crate by the build script.
+//! This file only moves tokens across: it encodes the item in the wire format described in
+//! `core/wire.hpp`, calls the core through its C ABI (`core/abi.hpp`), and rebuilds the
+//! returned tokens with the spans it recorded, or turns a stop into the derive's panic.
+//!
+//! The codec is written against `proc-macro2` so that the whole road can be tested outside
+//! the compiler; inside it, `proc-macro2` wraps the compiler's own tokens.
+
+use proc_macro2::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+
+/// Derive the `PrimeField` trait.
+#[proc_macro_derive(
+    PrimeField,
+    attributes(PrimeFieldModulus, PrimeFieldGenerator, PrimeFieldReprEndianness)
+)]
+pub fn prime_field(input: proc_macro::TokenStream) -> proc_macro::TokenStream {
+    match expand(input.into()) {
+        Ok(output) => output.into(),
+        Err(message) => panic!("{}", message),
+    }
+}
+
+/// The wire format's constants, kept in step with `core/wire.hpp`, which describes the format.
+mod wire {
+    pub const MAGIC: &[u8; 4] = b"ZLVR";
+    pub const VERSION: u32 = 1;
+    pub const MAX_DEPTH: usize = 512;
+
+    pub const KIND_IDENT: u8 = 0;
+    pub const KIND_PUNCT: u8 = 1;
+    pub const KIND_LITERAL: u8 = 2;
+    pub const KIND_GROUP: u8 = 3;
+
+    pub const DELIM_PAREN: u8 = 0;
+    pub const DELIM_BRACE: u8 = 1;
+    pub const DELIM_BRACKET: u8 = 2;
+    pub const DELIM_NONE: u8 = 3;
+
+    pub const SPACING_ALONE: u8 = 0;
+    pub const SPACING_JOINT: u8 = 1;
+
+    pub const STATUS_TOKENS: u8 = 0;
+    pub const STATUS_STOP: u8 = 1;
+
+    /// Span id of the derive's call site; id i + 1 is the i-th recorded span.
+    pub const CALL_SITE: u32 = 0;
+}
+
+mod ffi {
+    extern "C" {
+        pub fn zelvor_core_prime_field(
+            input: *const u8,
+            input_len: usize,
+            output_len: *mut usize,
+        ) -> *mut u8;
+        pub fn zelvor_core_free(buffer: *mut u8, len: usize);
+    }
+}
+
+/// One derive invocation: `Err` holds the exact panic message (a stop's message, or an internal
+/// error of the boundary itself).
+fn expand(input: TokenStream) -> Result<TokenStream, String> {
+    let mut spans = Vec::new();
+    let buffer = encode(input, &mut spans);
+    let mut output_len = 0usize;
+    // SAFETY: the core reads exactly `buffer.len()` bytes and writes `output_len`; it never
+    // unwinds (every exception is caught on its side).
+    let output =
+        unsafe { ffi::zelvor_core_prime_field(buffer.as_ptr(), buffer.len(), &mut output_len) };
+    if output.is_null() {
+        return Err("zelvor-derive internal error: the generator ran out of memory".to_owned());
+    }
+    let result = {
+        // SAFETY: a non-null result points at `output_len` initialised bytes owned by the core
+        // until `zelvor_core_free`, which runs only after the slice is last used.
+        let bytes = unsafe { std::slice::from_raw_parts(output, output_len) };
+        decode_result(bytes, &spans)
+    };
+    // SAFETY: the buffer came from `zelvor_core_prime_field` with this length and is freed once.
+    unsafe { ffi::zelvor_core_free(output, output_len) };
+    match result {
+        Ok(Outcome::Tokens(tokens)) => Ok(tokens),
+        Ok(Outcome::Stop(message)) => Err(message),
+        Err(malformed) => Err(format!(
+            "zelvor-derive internal error: malformed result from the generator: {malformed}"
+        )),
+    }
+}
+
+/// The input buffer: header and the item's tokens; every token's span is pushed to `spans`.
+fn encode(input: TokenStream, spans: &mut Vec<Span>) -> Vec<u8> {
+    let mut out = Vec::with_capacity(1024);
+    out.extend_from_slice(wire::MAGIC);
+    out.extend_from_slice(&wire::VERSION.to_le_bytes());
+    encode_stream(input, spans, &mut out);
+    out
+}
+
+fn encode_stream(stream: TokenStream, spans: &mut Vec<Span>, out: &mut Vec<u8>) {
+    // The count is patched in once the stream has been walked.
+    let count_at = out.len();
+    out.extend_from_slice(&[0; 4]);
+    let mut count = 0u32;
+    for tree in stream {
+        count += 1;
+        spans.push(tree.span());
+        let id = u32::try_from(spans.len()).expect("fewer than 2^32 tokens");
+        match tree {
+            TokenTree::Ident(ident) => {
+                out.push(wire::KIND_IDENT);
+                out.extend_from_slice(&id.to_le_bytes());
+                let text = ident.to_string();
+                let (raw, name) = match text.strip_prefix("r#") {
+                    Some(name) => (1, name),
+                    None => (0, text.as_str()),
+                };
+                out.push(raw);
+                push_text(out, name);
+            }
+            TokenTree::Punct(punct) => {
+                out.push(wire::KIND_PUNCT);
+                out.extend_from_slice(&id.to_le_bytes());
+                out.push(punct.as_char() as u8);
+                out.push(match punct.spacing() {
+                    Spacing::Alone => wire::SPACING_ALONE,
+                    Spacing::Joint => wire::SPACING_JOINT,
+                });
+            }
+            TokenTree::Literal(literal) => {
+                out.push(wire::KIND_LITERAL);
+                out.extend_from_slice(&id.to_le_bytes());
+                push_text(out, &literal.to_string());
+            }
+            TokenTree::Group(group) => {
+                out.push(wire::KIND_GROUP);
+                out.extend_from_slice(&id.to_le_bytes());
+                out.push(match group.delimiter() {
+                    Delimiter::Parenthesis => wire::DELIM_PAREN,
+                    Delimiter::Brace => wire::DELIM_BRACE,
+                    Delimiter::Bracket => wire::DELIM_BRACKET,
+                    Delimiter::None => wire::DELIM_NONE,
+                });
+                encode_stream(group.stream(), spans, out);
+            }
+        }
+    }
+    out[count_at..count_at + 4].copy_from_slice(&count.to_le_bytes());
+}
+
+fn push_text(out: &mut Vec<u8>, text: &str) {
+    let len = u32::try_from(text.len()).expect("token text shorter than 4 GiB");
+    out.extend_from_slice(&len.to_le_bytes());
+    out.extend_from_slice(text.as_bytes());
+}
+
+enum Outcome {
+    Tokens(TokenStream),
+    Stop(String),
+}
+
+/// Reads a result buffer strictly, mapping span ids back through `spans`.
+fn decode_result(bytes: &[u8], spans: &[Span]) -> Result<Outcome, String> {
+    let mut r = Reader { bytes, pos: 0, spans };
+    if r.take(4, "magic")? != wire::MAGIC {
+        return Err("bad magic".to_owned());
+    }
+    let version = r.u32("version")?;
+    if version != wire::VERSION {
+        return Err(format!("unsupported version {version} (expected {})", wire::VERSION));
+    }
+    let outcome = match r.u8("status")? {
+        wire::STATUS_TOKENS => Outcome::Tokens(r.stream(0)?),
+        wire::STATUS_STOP => Outcome::Stop(r.text("stop message")?.to_owned()),
+        status => return Err(format!("status {status}")),
+    };
+    if r.pos != bytes.len() {
+        return Err(format!("{} unexpected bytes after the end", bytes.len() - r.pos));
+    }
+    Ok(outcome)
+}
+
+struct Reader<'a> {
+    bytes: &'a [u8],
+    pos: usize,
+    spans: &'a [Span],
+}
+
+impl<'a> Reader<'a> {
+    fn take(&mut self, n: usize, what: &str) -> Result<&'a [u8], String> {
+        if self.bytes.len() - self.pos < n {
+            return Err(format!("truncated at byte {}: {what} expected", self.pos));
+        }
+        let slice = &self.bytes[self.pos..self.pos + n];
+        self.pos += n;
+        Ok(slice)
+    }
+
+    fn u8(&mut self, what: &str) -> Result<u8, String> {
+        Ok(self.take(1, what)?[0])
+    }
+
+    fn u32(&mut self, what: &str) -> Result<u32, String> {
+        let b = self.take(4, what)?;
+        Ok(u32::from_le_bytes([b[0], b[1], b[2], b[3]]))
+    }
+
+    fn text(&mut self, what: &str) -> Result<&'a str, String> {
+        let len = self.u32(what)? as usize;
+        let at = self.pos;
+        let bytes = self.take(len, what)?;
+        std::str::from_utf8(bytes).map_err(|_| format!("{what} at byte {at} is not valid UTF-8"))
+    }
+
+    fn span(&mut self) -> Result<Span, String> {
+        match self.u32("span id")? {
+            wire::CALL_SITE => Ok(Span::call_site()),
+            id => self
+                .spans
+                .get(id as usize - 1)
+                .copied()
+                .ok_or_else(|| format!("span id {id} out of range")),
+        }
+    }
+
+    fn stream(&mut self, depth: usize) -> Result<TokenStream, String> {
+        if depth > wire::MAX_DEPTH {
+            return Err(format!("groups nested deeper than {}", wire::MAX_DEPTH));
+        }
+        let count = self.u32("token count")? as usize;
+        // The smallest token (a punct) takes seven bytes.
+        if count > (self.bytes.len() - self.pos) / 7 {
+            return Err(format!("token count {count} exceeds the bytes left"));
+        }
+        let mut trees = Vec::with_capacity(count);
+        for _ in 0..count {
+            trees.push(self.tree(depth)?);
+        }
+        Ok(trees.into_iter().collect())
+    }
+
+    fn tree(&mut self, depth: usize) -> Result<TokenTree, String> {
+        let at = self.pos;
+        let kind = self.u8("token kind")?;
+        let span = self.span()?;
+        Ok(match kind {
+            wire::KIND_IDENT => {
+                let raw = self.u8("raw flag")?;
+                let name = self.text("identifier")?;
+                if !is_ident(name) {
+                    return Err(format!("`{name}` at byte {at} is not an identifier"));
+                }
+                match raw {
+                    0 => Ident::new(name, span).into(),
+                    1 if !matches!(name, "_" | "self" | "Self" | "super" | "crate") => {
+                        Ident::new_raw(name, span).into()
+                    }
+                    _ => return Err(format!("bad raw identifier at byte {at}")),
+                }
+            }
+            wire::KIND_PUNCT => {
+                let c = self.u8("punctuation")? as char;
+                if !"=<>!~+-*/%^&|@.,;:#$?'".contains(c) || c == '\0' {
+                    return Err(format!("{c:?} at byte {at} is not punctuation"));
+                }
+                let spacing = match self.u8("spacing")? {
+                    wire::SPACING_ALONE => Spacing::Alone,
+                    wire::SPACING_JOINT => Spacing::Joint,
+                    s => return Err(format!("spacing {s} at byte {at}")),
+                };
+                let mut punct = Punct::new(c, spacing);
+                punct.set_span(span);
+                punct.into()
+            }
+            wire::KIND_LITERAL => {
+                let text = self.text("literal")?;
+                let mut literal: Literal = text
+                    .parse()
+                    .map_err(|_| format!("`{text}` at byte {at} is not a literal"))?;
+                literal.set_span(span);
+                literal.into()
+            }
+            wire::KIND_GROUP => {
+                let delimiter = match self.u8("delimiter")? {
+                    wire::DELIM_PAREN => Delimiter::Parenthesis,
+                    wire::DELIM_BRACE => Delimiter::Brace,
+                    wire::DELIM_BRACKET => Delimiter::Bracket,
+                    wire::DELIM_NONE => Delimiter::None,
+                    d => return Err(format!("delimiter {d} at byte {at}")),
+                };
+                let mut group = Group::new(delimiter, self.stream(depth + 1)?);
+                group.set_span(span);
+                group.into()
+            }
+            kind => return Err(format!("token kind {kind} at byte {at}")),
+        })
+    }
+}
+
+/// ASCII characters must be identifier characters; the rest is left to `Ident::new`.
+fn is_ident(name: &str) -> bool {
+    !name.is_empty()
+        && !name.starts_with(|c: char| c.is_ascii_digit())
+        && name.chars().all(|c| !c.is_ascii() || c.is_ascii_alphanumeric() || c == '_')
+}
+
+#[cfg(test)]
+mod pipeline_tests;

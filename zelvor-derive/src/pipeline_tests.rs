@@ -1,0 +1,242 @@
+//! The shim's road outside the compiler: codec checks, and the same items expanded by the
+//! pipeline and by the `zelvor-expand` CLI, which must agree.
+
+use super::*;
+use std::path::PathBuf;
+use std::process::Command;
+use std::str::FromStr;
+
+fn tokens(text: &str) -> TokenStream {
+    TokenStream::from_str(text).expect("test text lexes")
+}
+
+/// Re-lexes both sides so that only the tokens, not the printer's spacing, are compared.
+fn normalized(text: &str) -> String {
+    tokens(text).to_string()
+}
+
+/// Every token's start position, depth first, groups before their children.
+fn positions(stream: &TokenStream, out: &mut Vec<(String, usize, usize)>) {
+    for tree in stream.clone() {
+        let start = tree.span().start();
+        let label = match &tree {
+            TokenTree::Group(g) => format!("{:?}", g.delimiter()),
+            other => other.to_string(),
+        };
+        out.push((label, start.line, start.column));
+        if let TokenTree::Group(g) = &tree {
+            positions(&g.stream(), out);
+        }
+    }
+}
+
+/// A result buffer holding the input's own tokens: what an identity generator would return.
+fn echo_result(input: &[u8]) -> Vec<u8> {
+    let mut out = input[..8].to_vec();
+    out.push(wire::STATUS_TOKENS);
+    out.extend_from_slice(&input[8..]);
+    out
+}
+
+#[test]
+fn codec_round_trip_keeps_tokens_and_spans() {
+    let cases = [
+        "struct Fp([u64; 4]);",
+        "#[PrimeFieldModulus = \"7\"] pub(crate) struct r#Fp<'a, T: 'a> where T: Copy { x: &'a T }",
+        "a :: b += 'c' b\"\\x00\" r#\"raw\"# 1.5e3f64 0xffu64 -1 $ ? @ ~ # !",
+        "{ [ ( ) ] } ( { } ) [ [ ] ]",
+        "größe _ r#match",
+    ];
+    for case in cases {
+        let input = tokens(case);
+        let mut spans = Vec::new();
+        let bytes = encode(input.clone(), &mut spans);
+        let rebuilt = match decode_result(&echo_result(&bytes), &spans) {
+            Ok(Outcome::Tokens(t)) => t,
+            Ok(Outcome::Stop(m)) => panic!("{case}: unexpected stop {m}"),
+            Err(e) => panic!("{case}: {e}"),
+        };
+        assert_eq!(rebuilt.to_string(), input.to_string(), "{case}");
+        let (mut want, mut got) = (Vec::new(), Vec::new());
+        positions(&input, &mut want);
+        positions(&rebuilt, &mut got);
+        assert_eq!(got, want, "{case}");
+    }
+}
+
+#[test]
+fn codec_keeps_none_delimited_groups() {
+    let inner = Group::new(Delimiter::None, tokens("u64"));
+    let input: TokenStream = [TokenTree::from(inner)].into_iter().collect();
+    let mut spans = Vec::new();
+    let bytes = encode(input, &mut spans);
+    let Ok(Outcome::Tokens(rebuilt)) = decode_result(&echo_result(&bytes), &spans) else {
+        panic!("round trip failed");
+    };
+    let trees: Vec<_> = rebuilt.into_iter().collect();
+    assert!(matches!(&trees[..], [TokenTree::Group(g)] if g.delimiter() == Delimiter::None
+        && g.stream().to_string() == "u64"));
+}
+
+#[test]
+fn codec_rejects_malformed_results() {
+    let mut header = wire::MAGIC.to_vec();
+    header.extend_from_slice(&wire::VERSION.to_le_bytes());
+    let with = |body: &[u8]| [header.as_slice(), body].concat();
+    let cases: Vec<(&str, Vec<u8>, &str)> = vec![
+        ("empty", vec![], "truncated"),
+        ("bad magic", b"ZLVX\x01\0\0\0\0\0\0\0\0".to_vec(), "bad magic"),
+        ("version 2", [&b"ZLVR"[..], &2u32.to_le_bytes(), &[0, 0, 0, 0, 0]].concat(), "version 2"),
+        ("bad status", with(&[7]), "status 7"),
+        ("absurd count", with(&[0, 0xff, 0xff, 0xff, 0xff]), "exceeds"),
+        ("bad kind", with(&[0, 1, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0]), "token kind 9"),
+        ("span out of range", with(&[0, 1, 0, 0, 0, 1, 5, 0, 0, 0, b',', 0]), "span id 5"),
+        ("bad punct", with(&[0, 1, 0, 0, 0, 1, 0, 0, 0, 0, b'a', 0]), "not punctuation"),
+        ("bad spacing", with(&[0, 1, 0, 0, 0, 1, 0, 0, 0, 0, b',', 3]), "spacing 3"),
+        ("bad delimiter", with(&[0, 1, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0]), "delimiter 4"),
+        ("bad ident", with(&[0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, b'-']), "identifier"),
+        ("raw self", with(&[0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 4, 0, 0, 0, b's', b'e', b'l', b'f']), "raw"),
+        ("not utf-8", with(&[1, 1, 0, 0, 0, 0xff]), "UTF-8"),
+        ("bad literal", with(&[0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, b'"']), "not a literal"),
+        ("truncated message", with(&[1, 9, 0, 0, 0, b'a']), "truncated"),
+        ("trailing", with(&[0, 0, 0, 0, 0, 0]), "unexpected bytes"),
+    ];
+    for (name, bytes, part) in cases {
+        match decode_result(&bytes, &[]) {
+            Err(e) => assert!(e.contains(part), "{name}: {e}"),
+            Ok(_) => panic!("{name}: decoded"),
+        }
+    }
+    let mut deep = with(&[0]);
+    for _ in 0..=wire::MAX_DEPTH {
+        deep.extend_from_slice(&[1, 0, 0, 0, wire::KIND_GROUP, 0, 0, 0, 0, wire::DELIM_NONE]);
+    }
+    deep.extend_from_slice(&[0, 0, 0, 0]);
+    assert!(matches!(decode_result(&deep, &[]), Err(e) if e.contains("nested deeper")));
+}
+
+/// What a run of the CLI and of the pipeline produced for one item.
+#[derive(Debug, PartialEq)]
+enum Expansion {
+    /// The tokens, normalized.
+    Code(String),
+    /// A compile error: its message and the 1-based line and column of its identifier.
+    CompileError(String, usize, usize),
+    /// A stop and its message.
+    Stop(String),
+}
+
+fn via_pipeline(source: &str, derive: &str) -> Expansion {
+    // The compiler hands over the item without the derive attribute; blanking it out keeps
+    // every other token where the CLI sees it.
+    let item = source.replacen(derive, &" ".repeat(derive.len()), 1);
+    match expand(tokens(&item)) {
+        Err(message) => Expansion::Stop(message),
+        Ok(output) => {
+            let trees: Vec<_> = output.clone().into_iter().collect();
+            match &trees[..] {
+                [TokenTree::Ident(i), TokenTree::Punct(p), TokenTree::Group(g)]
+                    if i == "compile_error" && p.as_char() == '!' =>
+                {
+                    let text = g.stream().to_string();
+                    let message = text
+                        .strip_prefix('"')
+                        .and_then(|t| t.strip_suffix('"'))
+                        .filter(|t| !t.contains('\\'))
+                        .unwrap_or_else(|| panic!("plain string literal: {text}"));
+                    let start = i.span().start();
+                    Expansion::CompileError(message.to_owned(), start.line, start.column + 1)
+                }
+                _ => Expansion::Code(normalized(&output.to_string())),
+            }
+        }
+    }
+}
+
+fn cli_path() -> PathBuf {
+    match std::env::var_os("ZELVOR_EXPAND") {
+        Some(path) => PathBuf::from(path),
+        None => panic!(
+            "set ZELVOR_EXPAND to the zelvor-expand binary, e.g. `cmake --preset dev && \
+             cmake --build --preset dev && ZELVOR_EXPAND=$PWD/build/dev/zelvor-expand \
+             cargo test -p zelvor-derive`"
+        ),
+    }
+}
+
+fn via_cli(name: &str, source: &str) -> Expansion {
+    let dir = std::env::temp_dir().join(format!("zelvor-pipeline-{}", std::process::id()));
+    std::fs::create_dir_all(&dir).unwrap();
+    let file = dir.join(format!("{name}.rs"));
+    std::fs::write(&file, source).unwrap();
+    let out = Command::new(cli_path()).arg(&file).output().expect("zelvor-expand runs");
+    let stdout = String::from_utf8(out.stdout).unwrap();
+    let stderr = String::from_utf8(out.stderr).unwrap();
+    let code = out.status.code();
+    if code == Some(0) {
+        return Expansion::Code(normalized(&stdout));
+    }
+    assert_eq!(code, Some(1), "{name}: stderr {stderr}");
+    assert_eq!(stdout, "", "{name}");
+    let line = stderr.strip_suffix('\n').unwrap_or_else(|| panic!("{name}: {stderr:?}"));
+    if let Some(message) = line.strip_prefix("error: ") {
+        return Expansion::Stop(message.to_owned());
+    }
+    let rest = line
+        .strip_prefix(&format!("{}:", file.display()))
+        .unwrap_or_else(|| panic!("{name}: {stderr:?}"));
+    let (position, message) = rest.split_once(": error: ").unwrap();
+    let (l, c) = position.split_once(':').unwrap();
+    Expansion::CompileError(message.to_owned(), l.parse().unwrap(), c.parse().unwrap())
+}
+
+#[test]
+fn pipeline_and_cli_agree() {
+    const P255: &str =
+        "52435875175126190479447740508185965837690552500527637822603658699938581184513";
+    const P256: &str =
+        "115792089237316195423570985008687907853269984665640564039457584007908834671663";
+    let cases: Vec<(&str, String)> = vec![
+        ("no_attributes", "#[derive(PrimeField)]\nstruct Fp([u64; 4]);\n".into()),
+        (
+            "hex_modulus",
+            "#[derive(PrimeField)]\n#[PrimeFieldModulus = \"0x73\"]\nstruct Fp([u64; 1]);\n".into(),
+        ),
+        (
+            "bad_endianness",
+            "#[derive(Clone, ::zelvor::PrimeField)]\n#[PrimeFieldModulus = \"7\"]\n\
+             #[PrimeFieldGenerator = \"3\"]\n#[PrimeFieldReprEndianness = \"Big\"]\n\
+             struct Fp([u64; 1]);\n"
+                .into(),
+        ),
+        (
+            "enum",
+            "#[derive(zelvor::PrimeField)]\n#[PrimeFieldModulus = \"7\"]\n\
+             #[PrimeFieldGenerator = \"3\"]\n#[PrimeFieldReprEndianness = \"little\"]\n\
+             enum Fp { A }\n"
+                .into(),
+        ),
+        (
+            "too_few_limbs",
+            format!(
+                "#[derive(PrimeField)]\n#[PrimeFieldModulus = \"{P256}\"]\n\
+                 #[PrimeFieldGenerator = \"3\"]\n#[PrimeFieldReprEndianness = \"big\"]\n\
+                 pub struct Fq([u64; 4]);\n"
+            ),
+        ),
+        (
+            "full_expansion",
+            format!(
+                "#[derive(PrimeField)]\n#[PrimeFieldModulus = \"{P255}\"]\n\
+                 #[PrimeFieldGenerator = \"7\"]\n#[PrimeFieldReprEndianness = \"little\"]\n\
+                 pub struct Fp([u64; 4]);\n"
+            ),
+        ),
+    ];
+    for (name, source) in &cases {
+        let derive = source.lines().next().unwrap();
+        let pipeline = via_pipeline(source, derive);
+        let cli = via_cli(name, source);
+        assert_eq!(cli, pipeline, "{name}");
+    }
+}
