@@ -164,7 +164,8 @@ mod tests {
     #[test]
     fn mac_edges() {
         // (a, b, c, carry) -> (low, high)
-        let cases: &[(u64, u64, u64, u64, (u64, u64))] = &[
+        type Case = (u64, u64, u64, u64, (u64, u64));
+        let cases: &[Case] = &[
             (0, 0, 0, 0, (0, 0)),
             (1, 2, 3, 4, (11, 0)),
             (0, M, M, 0, (1, M - 1)),

@@ -23,12 +23,28 @@ use crate::{Field, PrimeField};
 /// the last row.
 ///
 /// ```
+/// # include!("../tests/toy_field/mod.rs");
+/// # toy_field!(F13, 13, 2, "0xd");
 /// use zelvor::helpers::sqrt_ratio_generic;
-/// use zelvor::PrimeField;
+/// use zelvor::{Field, PrimeField};
 ///
-/// fn is_square_ratio<F: PrimeField>(num: &F, div: &F) -> bool {
-///     sqrt_ratio_generic(num, div).0.into()
-/// }
+/// # fn main() {
+/// let [zero, one, two, three, four] = [0, 1, 2, 3, 4].map(F13::from);
+///
+/// // 3 / 4 is a square modulo 13 (3 = 4², so 3/4 = (4/2)² = 2²)...
+/// let (is_square, root) = sqrt_ratio_generic(&three, &four);
+/// assert!(bool::from(is_square) && root.square() * four == three);
+///
+/// // ...2 / 1 is not: the root is that of ROOT_OF_UNITY · 2.
+/// let (is_square, root) = sqrt_ratio_generic(&two, &one);
+/// assert!(!bool::from(is_square));
+/// assert_eq!(root.square(), F13::ROOT_OF_UNITY * two);
+///
+/// // Zero over anything is (true, 0); nonzero over zero is (false, 0).
+/// assert_eq!(sqrt_ratio_generic(&zero, &zero).1, zero);
+/// assert!(bool::from(sqrt_ratio_generic(&zero, &zero).0));
+/// assert!(!bool::from(sqrt_ratio_generic(&one, &zero).0));
+/// # }
 /// ```
 pub fn sqrt_ratio_generic<F: PrimeField>(num: &F, div: &F) -> (Choice, F) {
     // A zero divisor turns the ratio into 0, which the flag then rejects.
@@ -68,14 +84,19 @@ pub fn sqrt_ratio_generic<F: PrimeField>(num: &F, div: &F) -> (Choice, F) {
 /// When `scratch` is shorter than `elements`.
 ///
 /// ```
+/// # include!("../tests/toy_field/mod.rs");
+/// # toy_field!(F13, 13, 2, "0xd");
 /// use zelvor::helpers::batch_invert;
 /// use zelvor::Field;
 ///
-/// fn invert_all<F: Field>(xs: &mut [F; 3]) {
-///     let mut scratch = [F::ZERO; 3];
-///     let all_invertible = batch_invert(xs, &mut scratch);
-///     assert!(bool::from(all_invertible) || xs.iter().any(|x| x.is_zero_vartime()));
-/// }
+/// # fn main() {
+/// let mut xs = [2, 0, 5].map(F13::from);
+/// let mut scratch = [F13::ZERO; 3];
+/// let all_invertible = batch_invert(&mut xs, &mut scratch);
+/// assert!(!bool::from(all_invertible));
+/// // 2 · 7 = 14 and 5 · 8 = 40 are 1 modulo 13; the zero stays.
+/// assert_eq!(xs, [7, 0, 8].map(F13::from));
+/// # }
 /// ```
 pub fn batch_invert<F: Field>(elements: &mut [F], scratch: &mut [F]) -> Choice {
     assert!(
@@ -99,7 +120,7 @@ pub fn batch_invert<F: Field>(elements: &mut [F], scratch: &mut [F]) -> Choice {
     for (e, s) in elements.iter_mut().zip(scratch.iter()).rev() {
         // inv is the inverse of the product of the nonzero elements up to e.
         let is_zero = e.is_zero();
-        let inv_before = inv * &*e;
+        let inv_before = inv * *e;
         let e_inv = inv * s;
         *e = F::conditional_select(&e_inv, e, is_zero);
         inv = F::conditional_select(&inv_before, &inv, is_zero);
@@ -110,13 +131,16 @@ pub fn batch_invert<F: Field>(elements: &mut [F], scratch: &mut [F]) -> Choice {
 /// [`batch_invert`] for an array, with the scratch space on the stack.
 ///
 /// ```
+/// # include!("../tests/toy_field/mod.rs");
+/// # toy_field!(F13, 13, 2, "0xd");
 /// use zelvor::helpers::batch_invert_array;
 /// use zelvor::Field;
 ///
-/// fn inverses<F: Field>(mut xs: [F; 4]) -> [F; 4] {
-///     batch_invert_array(&mut xs);
-///     xs
-/// }
+/// # fn main() {
+/// let mut xs = [1, 3, 4, 12].map(F13::from);
+/// assert!(bool::from(batch_invert_array(&mut xs)));
+/// assert_eq!(xs, [1, 9, 10, 12].map(F13::from));
+/// # }
 /// ```
 pub fn batch_invert_array<F: Field, const N: usize>(elements: &mut [F; N]) -> Choice {
     let mut scratch = [F::ZERO; N];

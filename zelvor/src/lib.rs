@@ -26,12 +26,20 @@
 //! Code that works for any field is written against the traits:
 //!
 //! ```
+//! # include!("../tests/toy_field/mod.rs");
+//! # toy_field!(F13, 13, 2, "0xd");
 //! use zelvor::Field;
 //!
 //! /// Evaluates a polynomial, lowest coefficient first, with Horner's rule.
 //! fn evaluate<F: Field>(coefficients: &[F], x: F) -> F {
 //!     coefficients.iter().rev().fold(F::ZERO, |acc, c| acc * x + c)
 //! }
+//!
+//! # fn main() {
+//! // In the integers modulo 13: 1 + 2·5 + 3·5² = 86 = 8 (mod 13).
+//! let coefficients = [1, 2, 3].map(F13::from);
+//! assert_eq!(evaluate(&coefficients, F13::from(5)), F13::from(8));
+//! # }
 //! ```
 //!
 //! The crate is `no_std` and allocates nothing. The constant-time types come
@@ -184,12 +192,17 @@ pub trait Field:
     /// constant-time selection. An empty exponent gives [`ONE`](Self::ONE).
     ///
     /// ```
+    /// # include!("../tests/toy_field/mod.rs");
+    /// # toy_field!(F13, 13, 2, "0xd");
     /// use zelvor::Field;
     ///
-    /// /// x^(2^64 + 3), whatever the secret x is.
-    /// fn power<F: Field>(x: F) -> F {
-    ///     x.pow([3, 1])
-    /// }
+    /// # fn main() {
+    /// let x = F13::from(2);
+    /// assert_eq!(x.pow([10]), F13::from(10)); // 1024 = 78·13 + 10
+    /// // 2^(2^64 + 3): 2 has order 12 and 2^64 + 3 = 7 (mod 12).
+    /// assert_eq!(x.pow([3, 1]), F13::from(11));
+    /// assert_eq!(x.pow([3, 1]), x.pow_vartime([3, 1]));
+    /// # }
     /// ```
     #[must_use]
     fn pow<S: AsRef<[u64]>>(&self, exp: S) -> Self {
@@ -245,14 +258,19 @@ pub trait PrimeField: Field + From<u64> {
     /// in `"0"` itself.
     ///
     /// ```
-    /// use zelvor::PrimeField;
+    /// # include!("../tests/toy_field/mod.rs");
+    /// # toy_field!(F13, 13, 2, "0xd");
+    /// use zelvor::{Field, PrimeField};
+    /// # fn main() {
     ///
-    /// fn parses<F: PrimeField>() {
-    ///     assert_eq!(F::from_str_vartime("0"), Some(F::ZERO));
-    ///     assert_eq!(F::from_str_vartime("12"), Some(F::from(12)));
-    ///     assert_eq!(F::from_str_vartime("012"), None);
-    ///     assert_eq!(F::from_str_vartime(""), None);
-    /// }
+    /// // F13 is the field of integers modulo 13.
+    /// assert_eq!(F13::from_str_vartime("0"), Some(F13::ZERO));
+    /// assert_eq!(F13::from_str_vartime("12"), Some(-F13::ONE));
+    /// assert_eq!(F13::from_str_vartime("27"), Some(F13::from(1)));
+    /// assert_eq!(F13::from_str_vartime("012"), None);
+    /// assert_eq!(F13::from_str_vartime("-1"), None);
+    /// assert_eq!(F13::from_str_vartime(""), None);
+    /// # }
     /// ```
     fn from_str_vartime(s: &str) -> Option<Self> {
         if s.is_empty() || (s.len() > 1 && s.starts_with('0')) {
@@ -269,6 +287,17 @@ pub trait PrimeField: Field + From<u64> {
     }
 
     /// Converts a 128-bit integer, reduced modulo m.
+    ///
+    /// ```
+    /// # include!("../tests/toy_field/mod.rs");
+    /// # toy_field!(F13, 13, 2, "0xd");
+    /// use zelvor::PrimeField;
+    ///
+    /// # fn main() {
+    /// let v = u128::MAX;
+    /// assert_eq!(F13::from_u128(v), F13::from((v % 13) as u64));
+    /// # }
+    /// ```
     fn from_u128(v: u128) -> Self {
         // 2^64 as an element: (2^64 - 1) + 1, which reduces correctly for
         // every modulus.

@@ -126,7 +126,7 @@ macro_rules! toy_field {
                 let mut m = Self::TWO_ADICITY;
                 let mut c = <Self as ::zelvor::PrimeField>::ROOT_OF_UNITY.0;
                 let mut t = Self::pow_mod(a, Self::ODD_PART);
-                let mut r = Self::pow_mod(a, (Self::ODD_PART + 1) / 2);
+                let mut r = Self::pow_mod(a, Self::ODD_PART / 2 + 1);
                 while t != 1 && t != 0 {
                     let mut i = 0;
                     let mut t2 = t;
@@ -173,7 +173,7 @@ macro_rules! toy_field {
             const MODULUS: &'static str = $hex;
             const NUM_BITS: u32 = 64 - Self::P.leading_zeros();
             const CAPACITY: u32 = Self::NUM_BITS - 1;
-            const TWO_INV: Self = $name((Self::P + 1) / 2);
+            const TWO_INV: Self = $name(Self::P / 2 + 1);
             const MULTIPLICATIVE_GENERATOR: Self = $name($g);
             const S: u32 = Self::TWO_ADICITY;
             const ROOT_OF_UNITY: Self = $name(Self::pow_mod($g, Self::ODD_PART));
