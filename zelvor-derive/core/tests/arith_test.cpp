@@ -1,10 +1,15 @@
 // Montgomery reduction, product, square and inversion bodies, and the inherent methods.
 #include "arith.hpp"
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -343,6 +348,287 @@ TEST(ArithBodies, ShapeForEveryLimbCount) {
     EXPECT_EQ(sqr.adcs, n);
     EXPECT_EQ(sqr.shifts, n == 1 ? 0 : 2 * n - 1);
     EXPECT_TRUE(sqr.unbound_reads.empty()) << sqr.unbound_reads.front();
+  }
+}
+
+// A small interpreter for exactly the statement forms the unrolled bodies use, so the emitted
+// reduction, product and square can be checked against GMP for every limb count without a Rust
+// compiler. Anything outside those forms fails the test instead of being guessed at.
+using Limbs = std::vector<std::uint64_t>;
+
+class Interpreter {
+ public:
+  Interpreter(Limbs modulus, std::uint64_t inv) : modulus_(std::move(modulus)), inv_(inv) {
+    reduce_body_ = mont_impl(modulus_.size());
+  }
+
+  // Runs `body` with the given arrays (`self`, `other`) and returns the array the body leaves
+  // as its result: `ret` when it ends in that tail, otherwise `self`.
+  std::map<std::string, Limbs> run(const Tokens& body, std::map<std::string, Limbs> arrays,
+                                   std::map<std::string, std::uint64_t> scalars = {}) const {
+    Frame frame{std::move(scalars), std::move(arrays)};
+    frame.arrays["MODULUS_LIMBS"] = modulus_;
+    frame.scalars["INV"] = inv_;
+    Tokens statement;
+    for (const Token& t : body) {
+      if (t.is_punct(';')) {
+        execute(statement, frame);
+        statement.clear();
+      } else {
+        statement.push_back(t);
+      }
+    }
+    if (!statement.empty()) execute(statement, frame);
+    return frame.arrays;
+  }
+
+ private:
+  struct Frame {
+    std::map<std::string, std::uint64_t> scalars;
+    std::map<std::string, Limbs> arrays;
+  };
+  using Value = std::vector<std::uint64_t>;  // one word, or the pair a call returns
+
+  static void fail(const std::string& what, const Tokens& at) {
+    throw std::runtime_error(what + ": " + print(at));
+  }
+
+  static std::uint64_t literal(const Token& t) {
+    if (t.kind != TokenKind::Literal) fail("not a literal", {t});
+    std::size_t digits = t.text.find_first_not_of("0123456789");
+    return std::stoull(t.text.substr(0, digits));
+  }
+
+  static std::vector<Tokens> split_commas(const Tokens& tokens) {
+    std::vector<Tokens> parts(1);
+    for (const Token& t : tokens) {
+      if (t.is_punct(',')) {
+        parts.emplace_back();
+      } else {
+        parts.back().push_back(t);
+      }
+    }
+    return parts;
+  }
+
+  Value call(const std::string& name, const Tokens& args, Frame& frame) const {
+    std::vector<std::uint64_t> v;
+    for (const Tokens& arg : split_commas(args)) v.push_back(word(eval(arg, frame), arg));
+    using Wide = unsigned __int128;
+    if (name == "mac" && v.size() == 4) {
+      Wide sum = Wide(v[0]) + Wide(v[1]) * Wide(v[2]) + Wide(v[3]);
+      return {std::uint64_t(sum), std::uint64_t(sum >> 64)};
+    }
+    if (name == "adc" && v.size() == 3) {
+      Wide sum = Wide(v[0]) + Wide(v[1]) + Wide(v[2]);
+      return {std::uint64_t(sum), std::uint64_t(sum >> 64)};
+    }
+    fail("unknown call " + name, args);
+    return {};
+  }
+
+  static std::uint64_t word(const Value& v, const Tokens& at) {
+    if (v.size() != 1) fail("expected one word", at);
+    return v[0];
+  }
+
+  // `limbs.0[i]` for the array named by `t`, with `i` taken from the bracket group.
+  std::uint64_t& element(const std::string& array, const Token& index, Frame& frame) const {
+    auto it = frame.arrays.find(array);
+    if (it == frame.arrays.end() || index.children.size() != 1) fail("bad index", {index});
+    std::uint64_t i = literal(index.children[0]);
+    if (i >= it->second.size()) fail("index out of range", {index});
+    return it->second[i];
+  }
+
+  Value primary(const Tokens& e, std::size_t& i, Frame& frame) const {
+    const Token& t = e.at(i);
+    if (t.kind == TokenKind::Literal) return {literal(e[i++])};
+    if (t.is_group(Delimiter::Parenthesis)) return eval(e[i++].children, frame);
+    if (t.is_punct(':')) {
+      // `::zelvor::derive::NAME(args)`
+      if (i + 9 > e.size() || !e[i + 2].is_ident("zelvor") || !e[i + 5].is_ident("derive")) {
+        fail("unknown path", e);
+      }
+      const std::string name = e[i + 8].text;
+      const Token& args = e.at(i + 9);
+      i += 10;
+      return call(name, args.children, frame);
+    }
+    if (t.kind != TokenKind::Ident) fail("unexpected token", e);
+    const std::string name = e[i++].text;
+    if (i + 2 < e.size() && e[i].is_punct('.') && e[i + 1].kind == TokenKind::Literal) {
+      const Token& index = e.at(i + 2);
+      i += 3;
+      return {element(name, index, frame)};
+    }
+    auto it = frame.scalars.find(name);
+    if (it == frame.scalars.end()) fail("unbound " + name, e);
+    std::uint64_t value = it->second;
+    if (i + 2 < e.size() && e[i].is_punct('.') && e.at(i + 1).is_ident("wrapping_mul")) {
+      const Token& arg = e.at(i + 2);
+      i += 3;
+      return {value * word(eval(arg.children, frame), arg.children)};
+    }
+    return {value};
+  }
+
+  // Binary operators, left to right; the bodies parenthesise every mixed expression.
+  Value eval(const Tokens& e, Frame& frame) const {
+    std::size_t i = 0;
+    Value acc = primary(e, i, frame);
+    while (i < e.size()) {
+      if (e[i].is_punct('|')) {
+        ++i;
+        acc = {word(acc, e) | word(primary(e, i, frame), e)};
+      } else if (i + 1 < e.size() && e[i].is_punct('<') && e[i + 1].is_punct('<')) {
+        i += 2;
+        std::uint64_t by = word(primary(e, i, frame), e);
+        acc = {word(acc, e) << by};
+      } else if (i + 1 < e.size() && e[i].is_punct('>') && e[i + 1].is_punct('>')) {
+        i += 2;
+        std::uint64_t by = word(primary(e, i, frame), e);
+        acc = {word(acc, e) >> by};
+      } else {
+        fail("unexpected operator", e);
+      }
+    }
+    return acc;
+  }
+
+  void mont_reduce(const std::string& target, const Tokens& args, Frame& frame) const {
+    std::vector<Tokens> parts = split_commas(args);
+    if (parts.size() != 2 * modulus_.size()) fail("wrong argument count", args);
+    std::map<std::string, std::uint64_t> params;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      params[get_temp(i).text] = word(eval(parts[i], frame), parts[i]);
+    }
+    Limbs out = run(reduce_body_, {{"self", frame.arrays.at(target)}}, params).at("self");
+    // `reduce`: one conditional subtraction of the modulus.
+    if (mpz_of(out) >= mpz_of(modulus_)) out = limbs_of(mpz_of(out) - mpz_of(modulus_), out.size());
+    frame.arrays[target] = out;
+  }
+
+  void execute(const Tokens& s, Frame& frame) const {
+    if (s.empty()) return;
+    if (s[0].is_ident("let")) {
+      std::size_t eq = 1;
+      while (eq < s.size() && !s[eq].is_punct('=')) ++eq;
+      if (eq == s.size()) fail("let without value", s);
+      Tokens pattern(s.begin() + 1, s.begin() + static_cast<std::ptrdiff_t>(eq));
+      Tokens value(s.begin() + static_cast<std::ptrdiff_t>(eq) + 1, s.end());
+      if (pattern.size() == 2 && pattern[0].is_ident("mut") && value.size() == 2 &&
+          value[0].is_punct('*')) {
+        frame.arrays[pattern[1].text] = frame.arrays.at(value[1].text);
+        return;
+      }
+      Value v = eval(value, frame);
+      if (pattern.size() == 1 && pattern[0].kind == TokenKind::Ident) {
+        frame.scalars[pattern[0].text] = word(v, value);
+        return;
+      }
+      if (pattern.size() == 1 && pattern[0].is_group(Delimiter::Parenthesis)) {
+        std::vector<Tokens> names = split_commas(pattern[0].children);
+        if (names.size() != v.size()) fail("pattern arity", s);
+        for (std::size_t k = 0; k < names.size(); ++k) {
+          if (names[k].size() != 1) fail("bad pattern", s);
+          if (!names[k][0].is_ident("_")) frame.scalars[names[k][0].text] = v[k];
+        }
+        return;
+      }
+      fail("unsupported let", s);
+    }
+    if (s.size() == 1 && s[0].kind == TokenKind::Ident) {
+      frame.arrays["result"] = frame.arrays.at(s[0].text);
+      return;
+    }
+    if (s.size() == 4 && s[1].is_punct('.') && s[2].is_ident("mont_reduce")) {
+      mont_reduce(s[0].text, s[3].children, frame);
+      return;
+    }
+    if (s.size() >= 5 && s[1].is_punct('.') && s[4].is_punct('=')) {
+      element(s[0].text, s[3], frame) = word(eval(Tokens(s.begin() + 5, s.end()), frame), s);
+      return;
+    }
+    fail("unsupported statement", s);
+  }
+
+ public:
+  static mpz_class mpz_of(const Limbs& limbs) {
+    mpz_class out;
+    mpz_import(out.get_mpz_t(), limbs.size(), -1, sizeof(std::uint64_t), 0, 0, limbs.data());
+    return out;
+  }
+  static Limbs limbs_of(const mpz_class& value, std::size_t n) {
+    Limbs out(n, 0);
+    std::size_t count = 0;
+    if (mpz_sizeinbase(value.get_mpz_t(), 2) > 64 * n) throw std::runtime_error("too wide");
+    mpz_export(out.data(), &count, -1, sizeof(std::uint64_t), 0, 0, value.get_mpz_t());
+    return out;
+  }
+
+ private:
+  Limbs modulus_;
+  std::uint64_t inv_;
+  Tokens reduce_body_;
+};
+
+TEST(ArithBodies, ComputeMontgomeryArithmetic) {
+  gmp_randclass random(gmp_randinit_default);
+  random.seed(20261220);
+  for (std::size_t n = 1; n <= 9; ++n) {
+    SCOPED_TRACE("N = " + std::to_string(n));
+    const mpz_class r = mpz_class(1) << (64 * n);
+    const Tokens mul_body = mul_impl(self_tokens(), other_tokens(), n);
+    const Tokens sqr_body = sqr_impl(self_tokens(), n);
+    const Tokens reduce_call =
+        quote("self.mont_reduce($args)", {{"args", mont_reduce_params(self_tokens(), n)}});
+    // The widest odd modulus the limb count allows, and random odd ones filling the top limb.
+    std::vector<mpz_class> moduli = {(mpz_class(1) << (64 * n - 1)) - 1};
+    for (int k = 0; k < 2; ++k) {
+      mpz_class m = random.get_z_bits(64 * n - 1) | 1;
+      if (m < 3) m = 3;
+      moduli.push_back(m);
+    }
+    for (const mpz_class& m : moduli) {
+      // INV = -m^-1 mod 2^64.
+      mpz_class word = mpz_class(1) << 64, inv;
+      mpz_invert(inv.get_mpz_t(), m.get_mpz_t(), word.get_mpz_t());
+      inv = (word - inv) % word;
+      Interpreter machine(Interpreter::limbs_of(m, n), inv.get_ui());
+      mpz_class r_inv;
+      mpz_invert(r_inv.get_mpz_t(), r.get_mpz_t(), m.get_mpz_t());
+
+      std::vector<mpz_class> values = {0, 1, m - 1, r % m};
+      for (int k = 0; k < 2; ++k) values.push_back(random.get_z_range(m));
+      for (const mpz_class& a : values) {
+        for (const mpz_class& b : {values[0], values[2], values[5], a}) {
+          Limbs la = Interpreter::limbs_of(a, n), lb = Interpreter::limbs_of(b, n);
+          mpz_class want = a * b * r_inv % m;
+          auto product = machine.run(mul_body, {{"self", la}, {"other", lb}});
+          EXPECT_EQ(Interpreter::mpz_of(product.at("self")), want)
+              << "m = " << m << " a = " << a << " b = " << b;
+        }
+        auto square = machine.run(sqr_body, {{"self", Interpreter::limbs_of(a, n)}});
+        EXPECT_EQ(Interpreter::mpz_of(square.at("result")), a * a * r_inv % m)
+            << "m = " << m << " a = " << a;
+        EXPECT_EQ(Interpreter::mpz_of(square.at("self")), a) << "square changed its receiver";
+
+        // Out of Montgomery form through the argument list the conversions use.
+        auto plain = machine.run(reduce_call, {{"self", Interpreter::limbs_of(a, n)}});
+        EXPECT_EQ(Interpreter::mpz_of(plain.at("self")), a * r_inv % m);
+      }
+      // The reduction of any double-width value below m * R.
+      for (int k = 0; k < 4; ++k) {
+        mpz_class t = k == 0 ? mpz_class(m * r - 1) : mpz_class(random.get_z_range(m * r));
+        Limbs lt = Interpreter::limbs_of(t, 2 * n);
+        std::vector<Tokens> args;
+        for (std::uint64_t w : lt) args.push_back(Tokens{u64_lit(w)});
+        Tokens call = quote("self.mont_reduce($args)", {{"args", join_commas(std::move(args))}});
+        auto reduced = machine.run(call, {{"self", Limbs(n, 0)}});
+        EXPECT_EQ(Interpreter::mpz_of(reduced.at("self")), t * r_inv % m) << "T = " << t;
+      }
+    }
   }
 }
 
