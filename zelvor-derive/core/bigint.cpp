@@ -41,16 +41,26 @@ void mul_small_add(Limbs& v, u64 m, u64 add) {
   if (carry != 0) v.push_back(carry);
 }
 
+// (hi:lo) / d with hi < d, so the quotient fits a limb. The compiler's 128-bit division is a
+// library call that does not know the quotient is this small; x86-64 divides it in one step.
+u64 div_wide(u64 hi, u64 lo, u64 d, u64& rem) {
+#if defined(__x86_64__)
+  u64 q;
+  __asm__("divq %4" : "=a"(q), "=d"(rem) : "a"(lo), "d"(hi), "rm"(d));
+  return q;
+#else
+  u128 num = (static_cast<u128>(hi) << 64) | lo;
+  rem = static_cast<u64>(num % d);
+  return static_cast<u64>(num / d);
+#endif
+}
+
 // v = v / d in place, returning v % d; d is not zero.
 u64 div_small(Limbs& v, u64 d) {
-  u128 rem = 0;
-  for (std::size_t i = v.size(); i-- > 0;) {
-    u128 cur = (rem << 64) | v[i];
-    v[i] = static_cast<u64>(cur / d);
-    rem = cur % d;
-  }
+  u64 rem = 0;
+  for (std::size_t i = v.size(); i-- > 0;) v[i] = div_wide(rem, v[i], d, rem);
   trim_limbs(v);
-  return static_cast<u64>(rem);
+  return rem;
 }
 
 int digit_value(char c) {
@@ -60,85 +70,136 @@ int digit_value(char c) {
   return 99;
 }
 
+// floor((2^128 - 1) / d) - 2^64 for a d with its top bit set: the reciprocal that lets
+// div_preinv divide by d with two multiplications instead of a division.
+u64 reciprocal(u64 d) {
+  u64 rem;
+  return div_wide(~d, ~u64{0}, d, rem);
+}
+
+// (hi:lo) / d with hi < d, d normalised, inv = reciprocal(d) (Moller and Granlund, "Improved
+// division by invariant integers", algorithm 4).
+u64 div_preinv(u64 hi, u64 lo, u64 d, u64 inv, u64& rem) {
+  u128 q = static_cast<u128>(inv) * hi + ((static_cast<u128>(hi) << 64) | lo);
+  u64 q1 = static_cast<u64>(q >> 64) + 1;
+  const u64 q0 = static_cast<u64>(q);
+  u64 r = lo - q1 * d;
+  if (r > q0) {
+    --q1;
+    r += d;
+  }
+  if (r >= d) {
+    ++q1;
+    r -= d;
+  }
+  rem = r;
+  return q1;
+}
+
+// Limb storage for the temporaries of one division: on the stack for the sizes field constants
+// use, on the heap beyond.
+class Scratch {
+ public:
+  explicit Scratch(std::size_t n) {
+    if (n > kInline) {
+      heap_.resize(n);
+      data_ = heap_.data();
+    }
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  u64* data() { return data_; }
+
+ private:
+  static constexpr std::size_t kInline = 48;
+  u64 inline_[kInline];
+  Limbs heap_;
+  u64* data_ = inline_;
+};
+
 // Long division of trimmed limbs (Knuth, TAOCP vol. 2, 4.3.1, algorithm D); v has at least two
-// limbs and u is at least as long as v.
-void divmod_long(const Limbs& u_in, const Limbs& v_in, Limbs& q, Limbs& r) {
+// limbs and u is at least as long as v. The quotient is skipped when q is null.
+void divmod_long(const Limbs& u_in, const Limbs& v_in, Limbs* q, Limbs& r) {
   const std::size_t n = v_in.size();
   const std::size_t m = u_in.size() - n;
   const int s = leading_zeros(v_in.back());
 
   // Normalise so the divisor's top bit is set; the dividend gains one limb.
-  Limbs v(n);
-  Limbs u(u_in.size() + 1);
+  Scratch scratch(n + u_in.size() + 1);
+  u64* v = scratch.data();
+  u64* u = v + n;
   if (s == 0) {
-    std::copy(v_in.begin(), v_in.end(), v.begin());
-    std::copy(u_in.begin(), u_in.end(), u.begin());
-    u.back() = 0;
+    std::copy(v_in.begin(), v_in.end(), v);
+    std::copy(u_in.begin(), u_in.end(), u);
+    u[u_in.size()] = 0;
   } else {
     for (std::size_t i = n - 1; i > 0; --i) v[i] = (v_in[i] << s) | (v_in[i - 1] >> (64 - s));
     v[0] = v_in[0] << s;
-    u.back() = u_in.back() >> (64 - s);
+    u[u_in.size()] = u_in.back() >> (64 - s);
     for (std::size_t i = u_in.size() - 1; i > 0; --i) {
       u[i] = (u_in[i] << s) | (u_in[i - 1] >> (64 - s));
     }
     u[0] = u_in[0] << s;
   }
 
-  q.assign(m + 1, 0);
+  if (q != nullptr) q->assign(m + 1, 0);
   const u64 vtop = v[n - 1];
   const u64 vnext = v[n - 2];
+  const u64 inv = reciprocal(vtop);
   for (std::size_t j = m + 1; j-- > 0;) {
-    // Estimate the quotient digit from the top two limbs, then correct it at most twice.
-    u128 num = (static_cast<u128>(u[j + n]) << 64) | u[j + n - 1];
-    u128 qhat = num / vtop;
-    u128 rhat = num % vtop;
+    // Estimate the quotient digit from the top two limbs, then correct it at most twice. The top
+    // limb never exceeds the divisor's, and when it equals it the digit is at most 2^64 - 1.
+    const u64 u1 = u[j + n];
+    const u64 u0 = u[j + n - 1];
+    u64 qhat;
+    u128 rhat;
+    if (u1 >= vtop) {
+      qhat = ~u64{0};
+      rhat = ((static_cast<u128>(u1) << 64) | u0) - static_cast<u128>(qhat) * vtop;
+    } else {
+      u64 r0;
+      qhat = div_preinv(u1, u0, vtop, inv, r0);
+      rhat = r0;
+    }
     const u128 base = static_cast<u128>(1) << 64;
-    while (qhat >= base || qhat * vnext > ((rhat << 64) | u[j + n - 2])) {
+    while (rhat<base&& static_cast<u128>(qhat) * vnext>((rhat << 64) | u[j + n - 2])) {
       --qhat;
       rhat += vtop;
-      if (rhat >= base) break;
     }
 
-    // Multiply and subtract qhat * v from u[j..j+n].
-    u64 borrow = 0;
+    // Multiply and subtract qhat * v from u[j..j+n]; the borrow rides in the product's carry,
+    // which cannot overflow because a zero low word never borrows.
     u64 carry = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      u128 p = static_cast<u128>(static_cast<u64>(qhat)) * v[i] + carry;
+      const u128 p = static_cast<u128>(qhat) * v[i] + carry;
+      const u64 lo = static_cast<u64>(p);
       carry = static_cast<u64>(p >> 64);
-      u64 plo = static_cast<u64>(p);
-      u64 t = u[i + j] - plo;
-      u64 b1 = u[i + j] < plo;
-      u64 t2 = t - borrow;
-      u64 b2 = t < borrow;
-      u[i + j] = t2;
-      borrow = b1 + b2;
+      const u64 ui = u[i + j];
+      carry += ui < lo;
+      u[i + j] = ui - lo;
     }
-    u64 top = u[j + n];
-    u64 t = top - carry;
-    u64 b1 = top < carry;
-    u64 t2 = t - borrow;
-    u64 b2 = t < borrow;
-    u[j + n] = t2;
+    const u64 top = u[j + n];
+    u[j + n] = top - carry;
 
-    if (b1 + b2 != 0) {
+    if (top < carry) {
       // The estimate was one too large (rare): add the divisor back.
       --qhat;
       u64 c = 0;
       for (std::size_t i = 0; i < n; ++i) {
-        u128 sum = static_cast<u128>(u[i + j]) + v[i] + c;
+        const u128 sum = static_cast<u128>(u[i + j]) + v[i] + c;
         u[i + j] = static_cast<u64>(sum);
         c = static_cast<u64>(sum >> 64);
       }
       u[j + n] += c;
     }
-    q[j] = static_cast<u64>(qhat);
+    if (q != nullptr) (*q)[j] = qhat;
   }
-  trim_limbs(q);
+  if (q != nullptr) trim_limbs(*q);
 
   // Unnormalise the remainder.
-  r.assign(n, 0);
+  r.resize(n);
   if (s == 0) {
-    std::copy(u.begin(), u.begin() + n, r.begin());
+    std::copy(u, u + n, r.begin());
   } else {
     for (std::size_t i = 0; i < n - 1; ++i) r[i] = (u[i] >> s) | (u[i + 1] << (64 - s));
     r[n - 1] = u[n - 1] >> s;
@@ -319,7 +380,7 @@ void BigUint::divmod(const BigUint& a, const BigUint& b, BigUint& quotient, BigU
     q.limbs_ = a.limbs_;
     r = BigUint(div_small(q.limbs_, b.limbs_[0]));
   } else {
-    divmod_long(a.limbs_, b.limbs_, q.limbs_, r.limbs_);
+    divmod_long(a.limbs_, b.limbs_, &q.limbs_, r.limbs_);
   }
   // Assign last, so either output may alias an input.
   quotient = std::move(q);
@@ -334,8 +395,15 @@ BigUint& BigUint::operator/=(const BigUint& o) {
 
 BigUint& BigUint::operator%=(const BigUint& o) {
   if (o.limbs_.empty()) throw Stop("attempt to calculate the remainder with a divisor of zero");
-  BigUint q;
-  divmod(*this, o, q, *this);
+  if (compare_limbs(limbs_, o.limbs_) < 0) return *this;
+  if (o.limbs_.size() == 1) {
+    // Only the remainder is wanted; the quotient limbs are overwritten in place and dropped.
+    *this = BigUint(div_small(limbs_, o.limbs_[0]));
+    return *this;
+  }
+  Limbs r;
+  divmod_long(limbs_, o.limbs_, nullptr, r);
+  limbs_ = std::move(r);
   return *this;
 }
 

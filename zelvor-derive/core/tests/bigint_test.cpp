@@ -149,6 +149,58 @@ TEST(BigintTest, DivisionRecoversProductPlusRemainder) {
   }
 }
 
+// Operands far beyond any field size, past the point where division keeps its temporaries on
+// the stack.
+TEST(BigintTest, LargeOperandsMatchGmp) {
+  std::mt19937_64 rng(99);
+  for (int i = 0; i < 200; ++i) {
+    std::vector<std::uint64_t> la(20 + rng() % 60);
+    std::vector<std::uint64_t> lb(2 + rng() % 50);
+    for (auto& l : la) l = rng() % 5 == 0 ? kMax : rng();
+    for (auto& l : lb) l = rng() % 5 == 0 ? kMax : rng();
+    if (i % 2 == 0) lb.back() |= std::uint64_t{1} << 63;
+    const BigUint a = BigUint::from_limbs(la);
+    const BigUint b = BigUint::from_limbs(lb);
+    const mpz_class ma = to_mpz(a);
+    const mpz_class mb = to_mpz(b);
+    const BigUint p = a * b;
+    expect_same(p, ma * mb, "mul");
+    expect_same(p / b, ma, "div");
+    expect_same(a / b, ma / mb, "div");
+    expect_same(a % b, ma % mb, "rem");
+    expect_same((p + b - 1) % b, mb - 1, "rem");
+    EXPECT_EQ(p.to_decimal(), mpz_class(ma * mb).get_str(10));
+    EXPECT_EQ(BigUint::from_decimal(p.to_decimal()), p);
+  }
+}
+
+// Quotient digits whose two-limb estimate lands exactly on a multiple of the divisor's top limb,
+// the rarest correction of the reciprocal division; random operands almost never reach it.
+TEST(BigintTest, ExactQuotientDigitEstimates) {
+  const struct {
+    std::uint64_t top;
+    std::uint64_t digit;
+  } cases[] = {
+      {0x83972fc55120dcc6, 0xffffffffffffff14}, {0x8000000000000122, 0xfffffffffffffec2},
+      {0x800000000000037f, 0xfffffffffffffe0a}, {0x80000000000000d8, 0xffffffffffffff0c},
+      {0x8361b36e51c5eb5f, 0xffffffffffffffd7},
+  };
+  for (const auto& c : cases) {
+    for (std::uint64_t low : {std::uint64_t{0}, std::uint64_t{1}}) {
+      const BigUint d = BigUint::from_limbs({low, c.top});
+      for (std::uint64_t rem : {std::uint64_t{0}, std::uint64_t{5}}) {
+        const BigUint n = d * c.digit + rem;
+        BigUint q;
+        BigUint r;
+        BigUint::divmod(n, d, q, r);
+        EXPECT_EQ(q, BigUint(c.digit)) << n.to_hex() << " / " << d.to_hex();
+        EXPECT_EQ(r, BigUint(rem)) << n.to_hex() << " / " << d.to_hex();
+        EXPECT_EQ(n % d, BigUint(rem)) << n.to_hex() << " % " << d.to_hex();
+      }
+    }
+  }
+}
+
 TEST(BigintTest, DivmodOutputsMayAliasInputs) {
   const BigUint a = BigUint::from_limbs({5, 7, 9, 11});
   const BigUint b = BigUint::from_limbs({3, 2});
