@@ -262,9 +262,9 @@ enum class MetaShape { Unreadable, Path, List, NameValue };
 
 struct Meta {
   MetaShape shape = MetaShape::Unreadable;
-  bool is_single_ident = false;  // the path is one identifier, no `::`
-  std::string ident;             // that identifier, when it is one (not raw)
-  const Token* value = nullptr;  // name-value: the literal token, when it is a token literal
+  bool is_single_ident = false;        // the path is one identifier, no `::`
+  std::string ident;                   // that identifier, when it is one (not raw)
+  std::optional<std::string> literal;  // name-value: the literal's source text, when it is a token
 };
 
 // A literal value as the meta parser takes it: a literal token, `true`/`false`, or a negative
@@ -313,7 +313,7 @@ Meta read_meta(const Tokens& content) {
     std::size_t length = literal_length(s);
     if (length == 0 || s.pos + length != s.end) return Meta{};
     meta.shape = MetaShape::NameValue;
-    if (length == 1 && s.peek()->kind == TokenKind::Literal) meta.value = s.peek();
+    if (length == 1 && s.peek()->kind == TokenKind::Literal) meta.literal = s.peek()->text;
   }
   return meta;
 }
@@ -460,7 +460,7 @@ bool is_integer_literal(const Token& t) {
   const std::string& s = t.text;
   if (s.empty() || s[0] < '0' || s[0] > '9') return false;
   if (s.find('.') != std::string::npos) return false;
-  bool hex = s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+  bool hex = s.size() > 1 && s[0] == '0' && s[1] == 'x';
   std::size_t i =
       (s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'o' || s[1] == 'b')) ? 2 : 0;
   while (i < s.size() &&
@@ -548,8 +548,8 @@ std::optional<std::string> fetch_attr(std::string_view name, const std::vector<A
     Meta meta = read_meta(attr.content);
     if (meta.shape == MetaShape::Unreadable) continue;
     if (!meta.is_single_ident || meta.ident != name) continue;
-    if (meta.shape == MetaShape::NameValue && meta.value != nullptr) {
-      if (auto value = string_literal_value(meta.value->text)) return value;
+    if (meta.shape == MetaShape::NameValue && meta.literal) {
+      if (auto value = string_literal_value(*meta.literal)) return value;
     }
     throw Stop("attribute " + std::string(name) + " should be a string");
   }

@@ -1,0 +1,692 @@
+// Item parsing, helper attribute lookup, the small text readers and the struct shape checks.
+#include "item.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "golden.hpp"
+#include "stop.hpp"
+#include "tokens.hpp"
+
+namespace zelvor {
+namespace {
+
+const std::string kUnwrap = "called `Result::unwrap()` on an `Err` value: ";
+
+// The message of the Stop that `f` throws, or "<no stop>".
+template <typename F>
+std::string stop_message(F&& f) {
+  try {
+    f();
+  } catch (const Stop& stop) {
+    return stop.message();
+  }
+  return "<no stop>";
+}
+
+Token none_group(Tokens children, SpanId span = kCallSite) {
+  return Token::group(Delimiter::None, std::move(children), span);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parsing
+
+struct ParseCase {
+  const char* source;
+  ItemKind kind;
+  FieldsShape shape;
+  std::size_t fields;
+  std::size_t attrs;
+  const char* ident;
+};
+
+TEST(ItemParse, AcceptsEveryItemShape) {
+  const ParseCase cases[] = {
+      {"struct Fp([u64; 4]);", ItemKind::Struct, FieldsShape::Unnamed, 1, 0, "Fp"},
+      {"pub struct Fp(pub [u64; 4],);", ItemKind::Struct, FieldsShape::Unnamed, 1, 0, "Fp"},
+      {"struct Fp();", ItemKind::Struct, FieldsShape::Unnamed, 0, 0, "Fp"},
+      {"struct Fp;", ItemKind::Struct, FieldsShape::Unit, 0, 0, "Fp"},
+      {"struct Fp {}", ItemKind::Struct, FieldsShape::Named, 0, 0, "Fp"},
+      {"struct Fp { a: u8, pub(crate) b: Vec<u8>, }", ItemKind::Struct, FieldsShape::Named, 2, 0,
+       "Fp"},
+      {"struct Fp(HashMap<u8, u16>, [u64; 4], fn(u8, u8) -> Vec<u8>, u8);", ItemKind::Struct,
+       FieldsShape::Unnamed, 4, 0, "Fp"},
+      {"struct Fp(<T as Tr<A, B>>::X, Box<dyn Fn(u8) -> u8>);", ItemKind::Struct,
+       FieldsShape::Unnamed, 2, 0, "Fp"},
+      {"struct Fp<'a, T: 'a + Fn() -> u8, const N: usize = 4>(&'a T) where T: Copy;",
+       ItemKind::Struct, FieldsShape::Unnamed, 1, 0, "Fp"},
+      {"struct Fp<T> where T: Iterator<Item = u8>, { a: T }", ItemKind::Struct, FieldsShape::Named,
+       1, 0, "Fp"},
+      {"struct Fp<T> where T: Fn() -> u8;", ItemKind::Struct, FieldsShape::Unit, 0, 0, "Fp"},
+      {"struct Fp<const N: usize>([u64; N]) where [(); { N }]: Sized;", ItemKind::Struct,
+       FieldsShape::Unnamed, 1, 0, "Fp"},
+      {"/// Doc.\n#[repr(C)] #[PrimeFieldModulus = \"7\"] pub(crate) struct r#Fp([u64; 1]);",
+       ItemKind::Struct, FieldsShape::Unnamed, 1, 3, "Fp"},
+      {"pub(in crate::a) struct Fp(u8);", ItemKind::Struct, FieldsShape::Unnamed, 1, 0, "Fp"},
+      {"crate struct Fp(u8);", ItemKind::Struct, FieldsShape::Unnamed, 1, 0, "Fp"},
+      {"struct union(u8);", ItemKind::Struct, FieldsShape::Unnamed, 1, 0, "union"},
+      {"#[a] enum E<T> where T: Copy { A(T), B { x: u8 } = 3 }", ItemKind::Enum, FieldsShape::Unit,
+       0, 1, "E"},
+      {"enum E {}", ItemKind::Enum, FieldsShape::Unit, 0, 0, "E"},
+      {"pub union U { a: u8, b: u16 }", ItemKind::Union, FieldsShape::Unit, 0, 0, "U"},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    Tokens input = lex(c.source);
+    Item item = parse_item(input);
+    EXPECT_EQ(item.kind, c.kind);
+    EXPECT_EQ(item.ident.text, c.ident);
+    EXPECT_EQ(item.attrs.size(), c.attrs);
+    EXPECT_TRUE(same_tokens(item.tokens, input));
+    if (c.kind == ItemKind::Struct) {
+      EXPECT_EQ(item.shape, c.shape);
+      EXPECT_EQ(item.fields.size(), c.fields);
+    }
+  }
+}
+
+TEST(ItemParse, KeepsAttributesVisibilityAndIdentifier) {
+  Item item = parse_item(lex("#[a(b)] #[c = \"d\"] pub(super) struct r#Fp<T>(T);"));
+  ASSERT_EQ(item.attrs.size(), 2u);
+  EXPECT_TOKENS(item.attrs[0].tokens, "#[a(b)]");
+  EXPECT_TOKENS(item.attrs[0].content, "a(b)");
+  EXPECT_TOKENS(item.attrs[1].content, "c = \"d\"");
+  EXPECT_TOKENS(item.visibility, "pub(super)");
+  EXPECT_TRUE(item.ident.raw);
+  EXPECT_EQ(item.ident.text, "Fp");
+}
+
+TEST(ItemParse, SplitsFieldsIntoAttributesVisibilityAndType) {
+  struct Case {
+    const char* field;
+    const char* visibility;
+    const char* ty;
+    std::size_t attrs;
+  };
+  const Case cases[] = {
+      {"[u64; 4]", "", "[u64; 4]", 0},
+      {"pub [u64; 4]", "pub", "[u64; 4]", 0},
+      {"pub(crate) u8", "pub(crate)", "u8", 0},
+      {"pub(self) u8", "pub(self)", "u8", 0},
+      {"pub(super) u8", "pub(super)", "u8", 0},
+      {"pub(in crate::a) u8", "pub(in crate::a)", "u8", 0},
+      // A parenthesis after `pub` that is no restriction is the type.
+      {"pub (u8, u16)", "pub", "(u8, u16)", 0},
+      {"pub (crate::A)", "pub", "(crate::A)", 0},
+      {"pub ()", "pub", "()", 0},
+      {"crate u8", "crate", "u8", 0},
+      {"crate::A", "", "crate::A", 0},
+      {"#[a] /// b\n pub Vec<u8>", "pub", "Vec<u8>", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    Item item = parse_item(lex(std::string("struct Fp(") + c.field + ");"));
+    ASSERT_EQ(item.fields.size(), 1u);
+    const Field& f = item.fields[0];
+    EXPECT_TOKENS(f.visibility, c.visibility);
+    EXPECT_TOKENS(f.ty, c.ty);
+    EXPECT_EQ(f.attrs.size(), c.attrs);
+    EXPECT_TOKENS(f.tokens, c.field);
+  }
+}
+
+TEST(ItemParse, ReadsMacroVisibilityGroups) {
+  // `$vis` that matched nothing, and one that matched `pub(crate)`.
+  Tokens field_type = lex("[u64; 4]");
+  Tokens empty_vis = {Token::ident("struct"), Token::ident("Fp"),
+                      Token::group(Delimiter::Parenthesis, {none_group({}), field_type[0]}),
+                      Token::punct(';')};
+  Item item = parse_item(empty_vis);
+  ASSERT_EQ(item.fields.size(), 1u);
+  EXPECT_TRUE(item.fields[0].visibility.empty());
+  EXPECT_TOKENS(item.fields[0].ty, "[u64; 4]");
+
+  Token pub_crate = none_group(lex("pub(crate)"));
+  Tokens with_vis = {pub_crate, Token::ident("struct"), Token::ident("Fp"),
+                     Token::group(Delimiter::Parenthesis, {pub_crate, field_type[0]}),
+                     Token::punct(';')};
+  item = parse_item(with_vis);
+  ASSERT_EQ(item.visibility.size(), 1u);
+  EXPECT_TRUE(item.visibility[0].is_group(Delimiter::None));
+  ASSERT_EQ(item.fields[0].visibility.size(), 1u);
+  EXPECT_TOKENS(item.fields[0].ty, "[u64; 4]");
+
+  // A type from `$t:ty` is no visibility, even when it starts with `pub`-like tokens.
+  Tokens typed = {Token::ident("struct"), Token::ident("Fp"),
+                  Token::group(Delimiter::Parenthesis, {none_group(lex("(u8, u16)"))}),
+                  Token::punct(';')};
+  item = parse_item(typed);
+  EXPECT_TRUE(item.fields[0].visibility.empty());
+  EXPECT_EQ(item.fields[0].ty.size(), 1u);
+}
+
+TEST(ItemParse, ReadsAnItemWrappedInInvisibleDelimiters) {
+  Item item = parse_item({none_group(lex("#[a] struct Fp([u64; 4]);"))});
+  EXPECT_EQ(item.attrs.size(), 1u);
+  EXPECT_EQ(item.fields.size(), 1u);
+}
+
+TEST(ItemParse, RejectsWhatIsNoItem) {
+  struct Case {
+    const char* source;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"", "expected one of: `struct`, `enum`, `union`"},
+      {"fn f() {}", "expected one of: `struct`, `enum`, `union`"},
+      {"pub trait T {}", "expected one of: `struct`, `enum`, `union`"},
+      {"union { a: u8 }", "expected one of: `struct`, `enum`, `union`"},
+      {"#![inner] struct Fp;", "expected square brackets"},
+      {"# struct Fp;", "expected square brackets"},
+      {"struct", "expected identifier"},
+      {"struct 7;", "expected identifier"},
+      {"struct fn;", "expected identifier, found keyword `fn`"},
+      {"struct Fp", "expected one of: `where`, parentheses, curly braces, `;`"},
+      {"struct Fp = 3;", "expected one of: `where`, parentheses, curly braces, `;`"},
+      {"struct Fp([u64; 4])", "expected one of: `where`, `;`"},
+      {"struct Fp<T([u64; 4]);", "expected `>`"},
+      {"struct Fp([u64; 4]); struct Fq;", "unexpected token"},
+      {"struct Fp {} ;", "unexpected token"},
+      {"struct Fp(u8,,u8);", "expected type"},
+      {"struct Fp(pub);", "expected type"},
+      {"struct Fp(#[a]);", "expected type"},
+      {"struct Fp { a u8 }", "expected `:`"},
+      {"struct Fp { a: }", "expected type"},
+      {"struct Fp { a::b: u8 }", "expected `:`"},
+      {"struct Fp { fn: u8 }", "expected identifier, found keyword `fn`"},
+      {"struct Fp { pub: u8 }", "expected identifier"},
+      {"struct Fp { 7: u8 }", "expected identifier"},
+      {"enum E;", "expected curly braces"},
+      {"enum E(u8);", "expected curly braces"},
+      {"union U;", "expected curly braces"},
+      {"enum E {} junk", "unexpected token"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Tokens input = lex(c.source);
+    EXPECT_EQ(stop_message([&] { parse_item(input); }), kUnwrap + c.description);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attribute lookup
+
+std::vector<Attribute> attrs_of(const std::string& attrs) {
+  return parse_item(lex(attrs + " struct Fp([u64; 4]);")).attrs;
+}
+
+const char* const kNotString = "attribute PrimeFieldModulus should be a string";
+
+TEST(ItemFetchAttr, ReadsTheFirstReadableAttributeOfThatName) {
+  struct Case {
+    const char* attrs;
+    std::optional<std::string> value;  // nullopt: absent
+  };
+  const Case cases[] = {
+      {"#[PrimeFieldModulus = \"7\"]", "7"},
+      {"#[PrimeFieldModulus = r\"7\"]", "7"},
+      {"#[PrimeFieldModulus = r#\"7\"#]", "7"},
+      {"#[PrimeFieldModulus = \"\\x37\\u{38}_\\t\"]", "78_\t"},
+      {"#[PrimeFieldModulus = \"\"]", ""},
+      {"", std::nullopt},
+      {"#[PrimeFieldGenerator = \"7\"] #[doc = \"x\"]", std::nullopt},
+      // Other attributes in all three shapes, before and after, change nothing.
+      {"/// Doc.\n#[repr(C)] #[inline] #[doc = \"x\"] #[PrimeFieldModulus = \"7\"] "
+       "#[allow(dead_code)] #[PrimeFieldGenerator]",
+       "7"},
+      // The first one counts; a later malformed one is never looked at.
+      {"#[PrimeFieldModulus = \"7\"] #[PrimeFieldModulus = \"11\"]", "7"},
+      {"#[PrimeFieldModulus = \"7\"] #[PrimeFieldModulus = 11]", "7"},
+      {"#[PrimeFieldModulus = \"7\"] #[PrimeFieldModulus]", "7"},
+      // Unreadable attributes are passed over.
+      {"#[PrimeFieldModulus = some_constant]", std::nullopt},
+      {"#[PrimeFieldModulus = \"7\" + \"8\"]", std::nullopt},
+      {"#[PrimeFieldModulus = ]", std::nullopt},
+      {"#[PrimeFieldModulus = some_constant] #[PrimeFieldModulus = \"13\"]", "13"},
+      {"#[PrimeFieldModulus(\"7\") extra]", std::nullopt},
+      {"#[PrimeFieldModulus::<u8> = \"7\"]", std::nullopt},
+      // Only the single plain identifier is the name.
+      {"#[a::PrimeFieldModulus = 7]", std::nullopt},
+      {"#[::PrimeFieldModulus = 7]", std::nullopt},
+      {"#[PrimeFieldModulus::a = 7]", std::nullopt},
+      {"#[r#PrimeFieldModulus = 7]", std::nullopt},
+      {"#[primefieldmodulus = 7]", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    EXPECT_EQ(fetch_attr("PrimeFieldModulus", attrs_of(c.attrs)), c.value);
+  }
+}
+
+TEST(ItemFetchAttr, StopsForEveryOtherShapeOfThatAttribute) {
+  const char* const cases[] = {
+      "#[PrimeFieldModulus = 7]",
+      "#[PrimeFieldModulus = 7.5]",
+      "#[PrimeFieldModulus = -7]",
+      "#[PrimeFieldModulus = true]",
+      "#[PrimeFieldModulus = 'c']",
+      "#[PrimeFieldModulus = b\"7\"]",
+      "#[PrimeFieldModulus = br\"7\"]",
+      "#[PrimeFieldModulus = c\"7\"]",
+      "#[PrimeFieldModulus(\"7\")]",
+      "#[PrimeFieldModulus(a, b = 1)]",
+      "#[PrimeFieldModulus[\"7\"]]",
+      "#[PrimeFieldModulus{\"7\"}]",
+      "#[PrimeFieldModulus]",
+      "#[PrimeFieldModulus = 11] #[PrimeFieldModulus = \"7\"]",
+      "#[doc = \"x\"] #[PrimeFieldModulus]",
+  };
+  for (const char* c : cases) {
+    SCOPED_TRACE(c);
+    std::vector<Attribute> attrs = attrs_of(c);
+    EXPECT_EQ(stop_message([&] { fetch_attr("PrimeFieldModulus", attrs); }), kNotString);
+  }
+  std::vector<Attribute> attrs = attrs_of("#[PrimeFieldGenerator(7)]");
+  EXPECT_EQ(stop_message([&] { fetch_attr("PrimeFieldGenerator", attrs); }),
+            "attribute PrimeFieldGenerator should be a string");
+}
+
+TEST(ItemFetchAttr, SeesThroughInvisibleGroups) {
+  auto attr = [](Tokens content) {
+    Token body = Token::group(Delimiter::Bracket, content);
+    return Attribute{{Token::punct('#'), body}, content};
+  };
+  Tokens name_eq = lex("PrimeFieldModulus =");
+  auto with_value = [&](Token value) {
+    Tokens content = name_eq;
+    content.push_back(std::move(value));
+    return content;
+  };
+  // `#[$meta]` and `#[PrimeFieldModulus = $value]` from a macro.
+  EXPECT_EQ(fetch_attr("PrimeFieldModulus", {attr({none_group(lex("PrimeFieldModulus = \"7\""))})}),
+            "7");
+  EXPECT_EQ(fetch_attr("PrimeFieldModulus", {attr(with_value(none_group(lex("\"7\""))))}), "7");
+  EXPECT_EQ(fetch_attr("PrimeFieldModulus", {attr(with_value(none_group(lex("x + 1"))))}),
+            std::nullopt);
+  EXPECT_EQ(stop_message(
+                [&] { fetch_attr("PrimeFieldModulus", {attr(with_value(none_group(lex("7"))))}); }),
+            kNotString);
+}
+
+TEST(ItemStringLiteral, ResolvesEscapesAndRawStrings) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> value;
+  };
+  const Case cases[] = {
+      {R"("plain")", "plain"},
+      {R"("a\nb\rc\td")", "a\nb\rc\td"},
+      {R"("\\ \' \" \0")", std::string("\\ ' \" \0", 7)},
+      {R"("\x41\x7F")", "A\x7F"},
+      {R"("\u{41}\u{e9}\u{20AC}\u{1F600}\u{1_F600}")",
+       "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
+      {"\"one \\\n    two\"", "one two"},
+      {"\"line\r\nbreak\"", "line\nbreak"},
+      {"\"é\"", "\xC3\xA9"},
+      {R"(r"a\nb")", "a\\nb"},
+      {R"##(r#"say "hi""#)##", "say \"hi\""},
+      {R"###(r##"a"#b"##)###", "a\"#b"},
+      {R"("x"suffix)", "x"},
+      {R"(b"x")", std::nullopt},
+      {R"(br"x")", std::nullopt},
+      {R"(c"x")", std::nullopt},
+      {R"(cr"x")", std::nullopt},
+      {R"('x')", std::nullopt},
+      {"7", std::nullopt},
+      {R"("\q")", std::nullopt},
+      {R"("\x80")", std::nullopt},
+      {R"("\u{D800}")", std::nullopt},
+      {R"("\u{110000}")", std::nullopt},
+      {R"("\u{}")", std::nullopt},
+      {R"("unterminated)", std::nullopt},
+      {"\"bare\rcr\"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(string_literal_value(c.text), c.value);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decimal texts, byte order, limb count
+
+TEST(ItemDecimal, ReadsUnsignedDecimalTexts) {
+  struct Case {
+    const char* text;
+    const char* value;  // decimal, or nullptr on failure
+    const char* error;
+  };
+  const char* const kEmpty = "cannot parse integer from empty string";
+  const char* const kInvalid = "invalid digit found in string";
+  const Case cases[] = {
+      {"7", "7", ""},
+      {"+7", "7", ""},
+      {"007", "7", ""},
+      {"0", "0", ""},
+      {"1_000_003", "1000003", ""},
+      {"1__0_", "10", ""},
+      {"+0_7", "7", ""},
+      {"57896044618658097711785492504343953926634992332820282019728792003956564819949",
+       "57896044618658097711785492504343953926634992332820282019728792003956564819949", ""},
+      {"", nullptr, kEmpty},
+      {"+", nullptr, kEmpty},
+      {"++7", nullptr, kInvalid},
+      {"-7", nullptr, kInvalid},
+      {"_7", nullptr, kInvalid},
+      {"+_7", nullptr, kInvalid},
+      {"0x73", nullptr, kInvalid},
+      {" 7", nullptr, kInvalid},
+      {"7 ", nullptr, kInvalid},
+      {"7a", nullptr, kInvalid},
+      {"7+", nullptr, kInvalid},
+      {"1,000", nullptr, kInvalid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    DecimalParse parsed = parse_decimal(c.text);
+    if (c.value != nullptr) {
+      ASSERT_TRUE(parsed.value.has_value());
+      EXPECT_EQ(parsed.value->to_decimal(), c.value);
+    } else {
+      EXPECT_FALSE(parsed.value.has_value());
+      EXPECT_EQ(parsed.error, c.error);
+    }
+  }
+}
+
+TEST(ItemEndianness, AcceptsExactlyBigAndLittle) {
+  ASSERT_TRUE(parse_endianness("big").has_value());
+  EXPECT_EQ(parse_endianness("big")->order(), ReprEndianness::Big);
+  ASSERT_TRUE(parse_endianness("little").has_value());
+  EXPECT_EQ(parse_endianness("little")->order(), ReprEndianness::Little);
+  for (const char* text : {"Big", "BIG", "LITTLE", "Little", "le", "be", " little", "little ",
+                           "big\n", "", "bigendian"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parse_endianness(text).has_value());
+  }
+}
+
+TEST(ItemLimbCount, IsTheSmallestCountHoldingTwiceTheModulus) {
+  struct Case {
+    const char* hex;
+    std::size_t limbs;
+  };
+  const Case cases[] = {
+      {"0", 1},
+      {"7", 1},
+      {"7fffffffffffffff", 1},  // 2^63 - 1
+      {"8000000000000000", 1},  // 2^63: 2m is exactly 2^64
+      {"8000000000000001", 2},
+      {"ffffffff00000001", 2},                                                  // 2^64 - 2^32 + 1
+      {"7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffed", 4},  // 2^255 - 19
+      {"8000000000000000000000000000000000000000000000000000000000000000", 4},  // 2^255
+      {"fffffffffffffffffffffffffffffffffffffffffffffffffffffffefffffc2f", 5},  // 256 bits
+      {"1a0111ea397fe69a4b1ba7b6434bacd764774b84f38512bf6730d2a0f6b0f6241eabfffeb153ffffb9feffff"
+       "ffffaaab",
+       6},  // 381 bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hex);
+    std::optional<BigUint> m = BigUint::from_radix(c.hex, 16);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(limb_count(*m), c.limbs);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shape checks
+
+// A compile error as the user sees it: the message and where its first and last spans point.
+struct Reported {
+  std::string message;
+  SourcePos first;
+  SourcePos last;
+};
+
+// Reads `compile_error ! { "…" }`, checking that the identifier and `!` share one span and the
+// group and the literal another.
+Reported read_compile_error(const Tokens& tokens, const SpanTable& spans) {
+  Reported r;
+  EXPECT_EQ(tokens.size(), 3u);
+  if (tokens.size() != 3) return r;
+  EXPECT_TRUE(tokens[0].is_ident("compile_error"));
+  EXPECT_TRUE(tokens[1].is_punct('!'));
+  EXPECT_TRUE(tokens[2].is_group(Delimiter::Brace));
+  EXPECT_EQ(tokens[2].children.size(), 1u);
+  if (tokens[2].children.size() != 1) return r;
+  const Token& literal = tokens[2].children[0];
+  r.message = string_literal_value(literal.text).value_or("<not a string>");
+  EXPECT_EQ(tokens[0].span, tokens[1].span);
+  EXPECT_EQ(tokens[2].span, literal.span);
+  auto pos = [&](SpanId id) {
+    return id == kCallSite || id > spans.size() ? SourcePos{} : spans[id - 1];
+  };
+  r.first = pos(tokens[0].span);
+  r.last = pos(tokens[2].span);
+  return r;
+}
+
+// Source with `«` before the piece's first token and `»` before its last one; returns the
+// source without them and their positions.
+std::string strip_markers(std::string source, SourcePos& first, SourcePos& last) {
+  auto position_of = [](const std::string& text, std::size_t offset) {
+    SourcePos p{1, 1};
+    for (std::size_t i = 0; i < offset; ++i) {
+      if (text[i] == '\n') {
+        ++p.line;
+        p.column = 1;
+      } else {
+        ++p.column;
+      }
+    }
+    return p;
+  };
+  const std::string open = "«";
+  const std::string close = "»";
+  std::size_t a = source.find(open);
+  source.erase(a, open.size());
+  std::size_t b = source.find(close);
+  source.erase(b, close.size());
+  first = position_of(source, a);
+  last = position_of(source, b);
+  return source;
+}
+
+struct CheckCase {
+  const char* source;  // with the piece marked
+  std::size_t limbs;
+  const char* message;
+};
+
+TEST(ItemValidate, ReportsTheFirstFailedCheckOnItsPiece) {
+  const CheckCase cases[] = {
+      // 1: only structs.
+      {"«#[PrimeFieldModulus = \"7\"] enum Fp »{ A, B }", 1,
+       "PrimeField derive only works for structs."},
+      {"«enum Fp »{}", 1, "PrimeField derive only works for structs."},
+      {"«pub union Fp »{ a: [u64; 1] }", 1, "PrimeField derive only works for structs."},
+      // 2: one unnamed field.
+      {"struct «»Fp { limbs: [u64; 4] }", 4,
+       "The struct must contain an array of limbs. Change this to `Fp([u64; 4])`"},
+      {"struct «»Fp([u64; 4], u8);", 4,
+       "The struct must contain an array of limbs. Change this to `Fp([u64; 4])`"},
+      {"#[a] pub struct «»Fq;", 2,
+       "The struct must contain an array of limbs. Change this to `Fq([u64; 2])`"},
+      {"struct «»Fp();", 6,
+       "The struct must contain an array of limbs. Change this to `Fp([u64; 6])`"},
+      {"struct «»r#Fp {}", 1,
+       "The struct must contain an array of limbs. Change this to `r#Fp([u64; 1])`"},
+      // 3: an array type.
+      {"struct Fp(«Vec<u64»>);", 4,
+       "The inner field must be an array of limbs. Change this to `[u64; 4]`"},
+      {"struct Fp(«#[a] pub Vec<u64»>);", 4,
+       "The inner field must be an array of limbs. Change this to `[u64; 4]`"},
+      {"struct Fp(«»[u64]);", 4,
+       "The inner field must be an array of limbs. Change this to `[u64; 4]`"},
+      {"struct Fp(«»([u64; 4]));", 4,
+       "The inner field must be an array of limbs. Change this to `[u64; 4]`"},
+      {"struct Fp(«&'a »[u64; 4]);", 4,
+       "The inner field must be an array of limbs. Change this to `[u64; 4]`"},
+      // 4: `u64` as the plain identifier.
+      {"struct Fp(«»[u32; 8]);", 4,
+       "PrimeField derive requires 64-bit limbs. Change this to `[u64; 4]"},
+      {"struct Fp(pub «»[::core::primitive::u64; 4]);", 4,
+       "PrimeField derive requires 64-bit limbs. Change this to `[u64; 4]"},
+      {"struct Fp(«»[core::u64; 4]);", 4,
+       "PrimeField derive requires 64-bit limbs. Change this to `[u64; 4]"},
+      {"struct Fp(«»[r#u64; 4]);", 4,
+       "PrimeField derive requires 64-bit limbs. Change this to `[u64; 4]"},
+      {"struct Fp(«»[Limb; 4]);", 4,
+       "PrimeField derive requires 64-bit limbs. Change this to `[u64; 4]"},
+      // 5: an integer literal length.
+      {"struct Fp(«»[u64; LIMBS]);", 4, "To derive PrimeField, change this to `[u64; 4]`."},
+      {"struct Fp(«»[u64; 2 + 2]);", 4, "To derive PrimeField, change this to `[u64; 4]`."},
+      {"struct Fp(«»[u64; (4)]);", 4, "To derive PrimeField, change this to `[u64; 4]`."},
+      {"struct Fp(«»[u64; { 4 }]);", 4, "To derive PrimeField, change this to `[u64; 4]`."},
+      {"struct Fp(«»[u64; -4]);", 4, "To derive PrimeField, change this to `[u64; 4]`."},
+      {"struct Fp(«»[u64; 4.0]);", 4, "To derive PrimeField, change this to `[u64; 4]`."},
+      {"struct Fp(«»[u64; 4f64]);", 4, "To derive PrimeField, change this to `[u64; 4]`."},
+      {"struct Fp(«»[u64; 4e0]);", 4, "To derive PrimeField, change this to `[u64; 4]`."},
+      {"struct Fp(«»[u64; \"4\"]);", 4, "To derive PrimeField, change this to `[u64; 4]`."},
+      // 6: the length's value.
+      {"struct Fp([u64; «»5]);", 4, "The given modulus requires 4 limbs."},
+      {"struct Fp([u64; «»0x5]);", 4, "The given modulus requires 4 limbs."},
+      {"struct Fp([u64; «»4]);", 5, "The given modulus requires 5 limbs."},
+      {"struct Fp([u64; «»0x1e]);", 14, "The given modulus requires 14 limbs."},
+      {"struct Fp(pub [u64; «»5]);", 4, "The given modulus requires 4 limbs."},
+      // 7: no visibility.
+      {"struct Fp(«»pub [u64; 4]);", 4, "Field must not be public."},
+      {"struct Fp(#[a] «pub»(crate) [u64; 4]);", 4, "Field must not be public."},
+      {"struct Fp(«pub»(super) [u64; 4]);", 4, "Field must not be public."},
+      {"struct Fp(«pub»(in crate::a) [u64; 4]);", 4, "Field must not be public."},
+      {"struct Fp(«»crate [u64; 4]);", 4, "Field must not be public."},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    SourcePos first;
+    SourcePos last;
+    std::string source = strip_markers(c.source, first, last);
+    SpanTable spans;
+    Item item = parse_item(lex(source, &spans));
+    std::optional<Tokens> error = validate_struct(item, c.limbs);
+    ASSERT_TRUE(error.has_value());
+    Reported r = read_compile_error(*error, spans);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(r.first.line, first.line);
+    EXPECT_EQ(r.first.column, first.column);
+    EXPECT_EQ(r.last.line, last.line);
+    EXPECT_EQ(r.last.column, last.column);
+  }
+}
+
+TEST(ItemValidate, AcceptsTheSupportedShape) {
+  const CheckCase cases[] = {
+      {"struct Fp([u64; 4]);", 4, ""},
+      {"pub struct Fp([u64; 4],);", 4, ""},
+      {"pub(crate) struct Fp<T>([u64; 4]) where T: Copy;", 4, ""},
+      {"/// Doc.\n#[derive(Copy)] #[PrimeFieldModulus = \"7\"] struct Fp(#[a] [u64; 1]);", 1, ""},
+      {"struct Fp([u64; 4usize]);", 4, ""},
+      {"struct Fp([u64; 4u8]);", 4, ""},
+      {"struct Fp([u64; 0x4]);", 4, ""},
+      {"struct Fp([u64; 0o4]);", 4, ""},
+      {"struct Fp([u64; 0b100]);", 4, ""},
+      {"struct Fp([u64; 0_4]);", 4, ""},
+      {"struct Fp([u64; 004]);", 4, ""},
+      {"struct Fp([u64; 1_2]);", 12, ""},
+      {"struct Fp([u64; 0x1e]);", 30, ""},
+      {"struct r#Fp([u64; 1]);", 1, ""},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::optional<Tokens> error = validate_struct(parse_item(lex(c.source)), c.limbs);
+    EXPECT_FALSE(error.has_value()) << print(*error);
+  }
+}
+
+// What `macro_rules!` leaves behind: `[u64; $n]`, `[$t; 4]`, `$t` and `$vis` substitutions.
+TEST(ItemValidate, TreatsInvisibleGroupsAsAMacroLeavesThem) {
+  auto item_with = [](Tokens field) {
+    return parse_item({Token::ident("struct"), Token::ident("Fp", 1),
+                       Token::group(Delimiter::Parenthesis, std::move(field)), Token::punct(';')});
+  };
+  auto array = [](Tokens elem, Tokens len) {
+    Tokens c = std::move(elem);
+    c.push_back(Token::punct(';'));
+    append(c, std::move(len));
+    return Token::group(Delimiter::Bracket, std::move(c), 2);
+  };
+  Token u64 = Token::ident("u64");
+  Token four = Token::literal("4", 3);
+
+  EXPECT_FALSE(validate_struct(item_with({array({u64}, {none_group({four}, 4)})}), 4));
+  EXPECT_FALSE(validate_struct(item_with({none_group({}), array({u64}, {four})}), 4));
+
+  struct Case {
+    const char* what;
+    Tokens field;
+    const char* message;
+    SpanId first;
+    SpanId last;
+  };
+  Token five = Token::literal("5", 5);
+  Token pub = none_group(lex("pub"), 6);
+  const Case cases[] = {
+      {"length through $n",
+       {array({u64}, {none_group({five}, 4)})},
+       "The given modulus requires 4 limbs.",
+       5,
+       5},
+      {"two invisible pairs",
+       {array({u64}, {none_group({none_group({four}, 7)}, 4)})},
+       "To derive PrimeField, change this to `[u64; 4]`.",
+       2,
+       2},
+      {"expression through $n",
+       {array({u64}, {none_group(lex("2 + 2"), 4)})},
+       "To derive PrimeField, change this to `[u64; 4]`.",
+       2,
+       2},
+      {"element through $t",
+       {array({none_group({u64}, 8)}, {four})},
+       "PrimeField derive requires 64-bit limbs. Change this to `[u64; 4]",
+       2,
+       2},
+      {"field type through $t",
+       {none_group({array({u64}, {four})}, 9)},
+       "The inner field must be an array of limbs. Change this to `[u64; 4]`",
+       9,
+       9},
+      {"visibility through $vis", {pub, array({u64}, {four})}, "Field must not be public.", 6, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<Tokens> error = validate_struct(item_with(c.field), 4);
+    ASSERT_TRUE(error.has_value());
+    ASSERT_EQ(error->size(), 3u);
+    EXPECT_EQ(string_literal_value((*error)[2].children.at(0).text), c.message);
+    EXPECT_EQ((*error)[0].span, c.first);
+    EXPECT_EQ((*error)[1].span, c.first);
+    EXPECT_EQ((*error)[2].span, c.last);
+    EXPECT_EQ((*error)[2].children.at(0).span, c.last);
+  }
+}
+
+TEST(ItemCompileError, IsTheMacroCallSpannedOverThePiece) {
+  Tokens piece = {Token::ident("a", 7), Token::punct('+', Spacing::Alone, 8),
+                  Token::group(Delimiter::Parenthesis, {}, 9)};
+  Tokens error = compile_error("Nope: `x` \"y\"", piece);
+  EXPECT_TOKENS(error, R"rs(compile_error ! { "Nope: `x` \"y\"" })rs");
+  ASSERT_EQ(error.size(), 3u);
+  EXPECT_EQ(error[0].span, 7u);
+  EXPECT_EQ(error[1].span, 7u);
+  EXPECT_EQ(error[1].spacing, Spacing::Alone);
+  EXPECT_EQ(error[2].span, 9u);
+  EXPECT_EQ(error[2].children.at(0).span, 9u);
+  EXPECT_EQ(string_literal_value(error[2].children.at(0).text), "Nope: `x` \"y\"");
+}
+
+}  // namespace
+}  // namespace zelvor
