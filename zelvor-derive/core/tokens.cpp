@@ -2,7 +2,6 @@
 #include "tokens.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -96,7 +95,34 @@ std::string raw_string_text(std::string_view value) {
 }
 
 // Punctuation characters the compiler's token model allows as `Punct`.
-bool is_punct_char(char c) { return c != '\0' && std::strchr("=<>!~+-*/%^&|@.,;:#$?", c); }
+bool is_punct_char(char c) {
+  switch (c) {
+    case '=':
+    case '<':
+    case '>':
+    case '!':
+    case '~':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '^':
+    case '&':
+    case '|':
+    case '@':
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case '#':
+    case '$':
+    case '?':
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char c) {
@@ -125,6 +151,7 @@ class Lexer {
 
   Tokens run() {
     frames_.emplace_back();
+    frames_.back().tokens.reserve(src_.size() / 8 + 4);
     while (true) {
       skip_whitespace();
       if (pos_ >= src_.size()) break;
@@ -282,17 +309,20 @@ class Lexer {
     char next = peek();
     bool comment_follows = next == '/' && (peek(1) == '/' || peek(1) == '*');
     Spacing spacing = is_punct_char(next) && !comment_follows ? Spacing::Joint : Spacing::Alone;
-    out().push_back(Token::punct(c, spacing, new_span(start)));
+    Token& t = emit(TokenKind::Punct, new_span(start));
+    t.text.assign(1, c);
+    t.spacing = spacing;
   }
 
   void open_group(Delimiter d, SourcePos start) {
     SpanId span = new_span(start);
     advance();
-    Frame f;
+    Frame& f = frames_.emplace_back();
     f.delimiter = d;
     f.at = start;
     f.span = span;
-    frames_.push_back(std::move(f));
+    // Room for a typical group's children saves the first few regrowths.
+    f.tokens.reserve(8);
   }
 
   void close_group(Delimiter d, char c, SourcePos start) {
@@ -305,9 +335,12 @@ class Lexer {
                          open_char(top.delimiter) + "` opened at " + format_pos(top.at));
     }
     advance();
-    Token g = Token::group(d, std::move(top.tokens), top.span);
+    Tokens children = std::move(top.tokens);
+    SpanId span = top.span;
     frames_.pop_back();
-    out().push_back(std::move(g));
+    Token& g = emit(TokenKind::Group, span);
+    g.delimiter = d;
+    g.children = std::move(children);
   }
 
   void line_comment(SourcePos start) {
@@ -361,9 +394,24 @@ class Lexer {
     out().push_back(Token::group(Delimiter::Bracket, std::move(body), span));
   }
 
+  // Tokens are built in place in their sequence: lexing is on every template's path.
+  Token& emit(TokenKind kind, SpanId span) {
+    Token& t = out().emplace_back();
+    t.kind = kind;
+    t.span = span;
+    return t;
+  }
+
+  void push_ident(std::size_t begin, std::size_t end, SourcePos start, bool raw) {
+    advance_to(end);
+    Token& t = emit(TokenKind::Ident, new_span(start));
+    t.text.assign(src_.data() + begin, end - begin);
+    t.raw = raw;
+  }
+
   void push_literal(std::size_t begin, std::size_t end, SourcePos start) {
     advance_to(end);
-    out().push_back(Token::literal(std::string(src_.substr(begin, end - begin)), new_span(start)));
+    emit(TokenKind::Literal, new_span(start)).text.assign(src_.data() + begin, end - begin);
   }
 
   // Identifiers, raw identifiers, and the literals that start with a letter prefix.
@@ -371,11 +419,7 @@ class Lexer {
     char c = peek();
     char c1 = peek(1);
     if (c == 'r' && c1 == '#' && ident_start_at(pos_ + 2)) {
-      std::size_t end = ident_end(pos_ + 2);
-      std::string name(src_.substr(pos_ + 2, end - pos_ - 2));
-      advance_to(end);
-      out().push_back(Token::ident(std::move(name), new_span(start), true));
-      return;
+      return push_ident(pos_ + 2, ident_end(pos_ + 2), start, true);
     }
     if (c == 'r' && (c1 == '"' || c1 == '#')) return raw_string(1, start);
     if (c == 'b' || c == 'c') {
@@ -383,10 +427,7 @@ class Lexer {
       if (c == 'b' && c1 == '\'') return quoted_literal(1, '\'', start);
       if (c1 == 'r' && (peek(2) == '"' || peek(2) == '#')) return raw_string(2, start);
     }
-    std::size_t end = ident_end(pos_);
-    std::string name(src_.substr(pos_, end - pos_));
-    advance_to(end);
-    out().push_back(Token::ident(std::move(name), new_span(start)));
+    push_ident(pos_, ident_end(pos_), start, false);
   }
 
   // `"…"`, `b"…"`, `c"…"`, `b'…'` after `prefix` letters: escapes are skipped, not decoded.
@@ -438,13 +479,11 @@ class Lexer {
     bool raw = peek(1) == 'r' && peek(2) == '#' && ident_start_at(pos_ + 3);
     std::size_t name_at = pos_ + (raw ? 3 : 1);
     if (!ident_start_at(name_at)) fail_at(start, "unexpected `'`");
-    out().push_back(Token::punct('\'', Spacing::Joint, new_span(start)));
+    emit(TokenKind::Punct, new_span(start)).text = "'";
+    out().back().spacing = Spacing::Joint;
     advance();
     SourcePos name_pos = here();
-    std::size_t end = ident_end(name_at);
-    std::string name(src_.substr(name_at, end - name_at));
-    advance_to(end);
-    out().push_back(Token::ident(std::move(name), new_span(name_pos), raw));
+    push_ident(name_at, ident_end(name_at), name_pos, raw);
   }
 
   void number(SourcePos start) {
@@ -522,42 +561,62 @@ class Splicer {
  public:
   explicit Splicer(const Substitutions& subs) : subs_(subs) {}
 
-  void splice(Tokens& in, Tokens& out) {
-    out.reserve(in.size());
-    for (std::size_t i = 0; i < in.size(); ++i) {
-      Token& t = in[i];
-      if (t.kind == TokenKind::Punct && t.text[0] == '$') {
-        if (i + 1 >= in.size() || in[i + 1].kind != TokenKind::Ident) {
-          throw Stop("template placeholder `$` is not followed by a name");
-        }
-        const std::string& name = in[i + 1].text;
-        auto it = subs_.find(name);
-        if (it == subs_.end()) throw Stop("template placeholder `$" + name + "` has no fragment");
-        used_.push_back(&it->first);
-        const Tokens& fragment = it->second.tokens();
-        // A punct written right before `$x` was joint to the `$`; it stays joint only when
-        // the fragment itself starts with punctuation, as if the fragment had been written
-        // there (a lifetime's `'` does not count, as in lexed text).
-        if (!out.empty() && out.back().kind == TokenKind::Punct &&
-            out.back().spacing == Spacing::Joint &&
-            (fragment.empty() || fragment.front().kind != TokenKind::Punct ||
-             fragment.front().is_punct('\''))) {
-          out.back().spacing = Spacing::Alone;
-        }
-        out.insert(out.end(), fragment.begin(), fragment.end());
+  // Fills the placeholders of `tokens` and of its groups, in place.
+  void splice(Tokens& tokens) {
+    std::size_t placeholders = 0;
+    std::size_t grown = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      Token& t = tokens[i];
+      if (t.kind == TokenKind::Group) {
+        splice(t.children);
+      } else if (t.kind == TokenKind::Punct && t.text[0] == '$') {
+        grown += fragment_for(tokens, i).size();
+        ++placeholders;
         ++i;
+      }
+    }
+    // Most groups hold no placeholder and stay as lexed.
+    if (placeholders == 0) return;
+    Tokens out;
+    out.reserve(tokens.size() - 2 * placeholders + grown);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      Token& t = tokens[i];
+      if (t.kind != TokenKind::Punct || t.text[0] != '$') {
+        out.push_back(std::move(t));
         continue;
       }
-      if (t.kind == TokenKind::Group) {
-        Tokens children;
-        splice(t.children, children);
-        t.children = std::move(children);
+      const Tokens& fragment = fragment_for(tokens, i);
+      // A punct written right before `$x` was joint to the `$`; it stays joint only when
+      // the fragment itself starts with punctuation, as if the fragment had been written
+      // there (a lifetime's `'` does not count, as in lexed text).
+      if (!out.empty() && out.back().kind == TokenKind::Punct &&
+          out.back().spacing == Spacing::Joint &&
+          (fragment.empty() || fragment.front().kind != TokenKind::Punct ||
+           fragment.front().is_punct('\''))) {
+        out.back().spacing = Spacing::Alone;
       }
-      out.push_back(std::move(t));
+      out.insert(out.end(), fragment.begin(), fragment.end());
+      ++i;
     }
+    tokens = std::move(out);
+  }
+
+  // The fragment for the placeholder whose `$` is tokens[i]; marks it used.
+  const Tokens& fragment_for(const Tokens& tokens, std::size_t i) {
+    if (i + 1 >= tokens.size() || tokens[i + 1].kind != TokenKind::Ident) {
+      throw Stop("template placeholder `$` is not followed by a name");
+    }
+    const std::string& name = tokens[i + 1].text;
+    auto it = subs_.find(name);
+    if (it == subs_.end()) throw Stop("template placeholder `$" + name + "` has no fragment");
+    if (std::find(used_.begin(), used_.end(), &it->first) == used_.end()) {
+      used_.push_back(&it->first);
+    }
+    return it->second.tokens();
   }
 
   void check_all_used() const {
+    if (used_.size() == subs_.size()) return;
     for (const auto& entry : subs_) {
       if (std::find(used_.begin(), used_.end(), &entry.first) == used_.end()) {
         throw Stop("template fragment `" + entry.first + "` is not used by any placeholder");
@@ -630,10 +689,9 @@ std::string print(const Tokens& tokens) {
 }
 
 Tokens quote(std::string_view rust_template, const Substitutions& substitutions) {
-  Tokens lexed = lex(rust_template);
-  Tokens out;
+  Tokens out = lex(rust_template);
   Splicer splicer(substitutions);
-  splicer.splice(lexed, out);
+  splicer.splice(out);
   splicer.check_all_used();
   return out;
 }
