@@ -15,7 +15,10 @@ fn main() {
     build.cpp(true).std("c++17").include(core);
     // Warnings are errors in our own CI only, never in a user's build.
     if std::env::var_os("ZELVOR_WERROR").is_some() {
-        build.flag_if_supported("-Wall").flag_if_supported("-Wextra").warnings_into_errors(true);
+        build
+            .flag_if_supported("-Wall")
+            .flag_if_supported("-Wextra")
+            .warnings_into_errors(true);
     } else {
         build.warnings(false);
     }
@@ -28,6 +31,8 @@ fn main() {
             println!("cargo:rerun-if-changed={}", h.path().display());
         }
     }
+    // The directory itself, so that an added or removed source file rebuilds the core too.
+    println!("cargo:rerun-if-changed={}", core.display());
     println!("cargo:rerun-if-env-changed=ZELVOR_WERROR");
     build.compile("zelvor_core");
 }

@@ -162,13 +162,20 @@ enum Outcome {
 
 /// Reads a result buffer strictly, mapping span ids back through `spans`.
 fn decode_result(bytes: &[u8], spans: &[Span]) -> Result<Outcome, String> {
-    let mut r = Reader { bytes, pos: 0, spans };
+    let mut r = Reader {
+        bytes,
+        pos: 0,
+        spans,
+    };
     if r.take(4, "magic")? != wire::MAGIC {
         return Err("bad magic".to_owned());
     }
     let version = r.u32("version")?;
     if version != wire::VERSION {
-        return Err(format!("unsupported version {version} (expected {})", wire::VERSION));
+        return Err(format!(
+            "unsupported version {version} (expected {})",
+            wire::VERSION
+        ));
     }
     let outcome = match r.u8("status")? {
         wire::STATUS_TOKENS => Outcome::Tokens(r.stream(0)?),
@@ -176,7 +183,10 @@ fn decode_result(bytes: &[u8], spans: &[Span]) -> Result<Outcome, String> {
         status => return Err(format!("status {status}")),
     };
     if r.pos != bytes.len() {
-        return Err(format!("{} unexpected bytes after the end", bytes.len() - r.pos));
+        return Err(format!(
+            "{} unexpected bytes after the end",
+            bytes.len() - r.pos
+        ));
     }
     Ok(outcome)
 }
@@ -302,7 +312,9 @@ impl<'a> Reader<'a> {
 fn is_ident(name: &str) -> bool {
     !name.is_empty()
         && !name.starts_with(|c: char| c.is_ascii_digit())
-        && name.chars().all(|c| !c.is_ascii() || c.is_ascii_alphanumeric() || c == '_')
+        && name
+            .chars()
+            .all(|c| !c.is_ascii() || c.is_ascii_alphanumeric() || c == '_')
 }
 
 #[cfg(test)]

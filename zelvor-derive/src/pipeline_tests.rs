@@ -74,8 +74,10 @@ fn codec_keeps_none_delimited_groups() {
         panic!("round trip failed");
     };
     let trees: Vec<_> = rebuilt.into_iter().collect();
-    assert!(matches!(&trees[..], [TokenTree::Group(g)] if g.delimiter() == Delimiter::None
-        && g.stream().to_string() == "u64"));
+    assert!(
+        matches!(&trees[..], [TokenTree::Group(g)] if g.delimiter() == Delimiter::None
+        && g.stream().to_string() == "u64")
+    );
 }
 
 #[test]
@@ -85,20 +87,70 @@ fn codec_rejects_malformed_results() {
     let with = |body: &[u8]| [header.as_slice(), body].concat();
     let cases: Vec<(&str, Vec<u8>, &str)> = vec![
         ("empty", vec![], "truncated"),
-        ("bad magic", b"ZLVX\x01\0\0\0\0\0\0\0\0".to_vec(), "bad magic"),
-        ("version 2", [&b"ZLVR"[..], &2u32.to_le_bytes(), &[0, 0, 0, 0, 0]].concat(), "version 2"),
+        (
+            "bad magic",
+            b"ZLVX\x01\0\0\0\0\0\0\0\0".to_vec(),
+            "bad magic",
+        ),
+        (
+            "version 2",
+            [&b"ZLVR"[..], &2u32.to_le_bytes(), &[0, 0, 0, 0, 0]].concat(),
+            "version 2",
+        ),
         ("bad status", with(&[7]), "status 7"),
-        ("absurd count", with(&[0, 0xff, 0xff, 0xff, 0xff]), "exceeds"),
-        ("bad kind", with(&[0, 1, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0]), "token kind 9"),
-        ("span out of range", with(&[0, 1, 0, 0, 0, 1, 5, 0, 0, 0, b',', 0]), "span id 5"),
-        ("bad punct", with(&[0, 1, 0, 0, 0, 1, 0, 0, 0, 0, b'a', 0]), "not punctuation"),
-        ("bad spacing", with(&[0, 1, 0, 0, 0, 1, 0, 0, 0, 0, b',', 3]), "spacing 3"),
-        ("bad delimiter", with(&[0, 1, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0]), "delimiter 4"),
-        ("bad ident", with(&[0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, b'-']), "identifier"),
-        ("raw self", with(&[0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 4, 0, 0, 0, b's', b'e', b'l', b'f']), "raw"),
+        (
+            "absurd count",
+            with(&[0, 0xff, 0xff, 0xff, 0xff]),
+            "exceeds",
+        ),
+        (
+            "bad kind",
+            with(&[0, 1, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0]),
+            "token kind 9",
+        ),
+        (
+            "span out of range",
+            with(&[0, 1, 0, 0, 0, 1, 5, 0, 0, 0, b',', 0]),
+            "span id 5",
+        ),
+        (
+            "bad punct",
+            with(&[0, 1, 0, 0, 0, 1, 0, 0, 0, 0, b'a', 0]),
+            "not punctuation",
+        ),
+        (
+            "bad spacing",
+            with(&[0, 1, 0, 0, 0, 1, 0, 0, 0, 0, b',', 3]),
+            "spacing 3",
+        ),
+        (
+            "bad delimiter",
+            with(&[0, 1, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0]),
+            "delimiter 4",
+        ),
+        (
+            "bad ident",
+            with(&[0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, b'-']),
+            "identifier",
+        ),
+        (
+            "raw self",
+            with(&[
+                0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 4, 0, 0, 0, b's', b'e', b'l', b'f',
+            ]),
+            "raw",
+        ),
         ("not utf-8", with(&[1, 1, 0, 0, 0, 0xff]), "UTF-8"),
-        ("bad literal", with(&[0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, b'"']), "not a literal"),
-        ("truncated message", with(&[1, 9, 0, 0, 0, b'a']), "truncated"),
+        (
+            "bad literal",
+            with(&[0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, b'"']),
+            "not a literal",
+        ),
+        (
+            "truncated message",
+            with(&[1, 9, 0, 0, 0, b'a']),
+            "truncated",
+        ),
         ("trailing", with(&[0, 0, 0, 0, 0, 0]), "unexpected bytes"),
     ];
     for (name, bytes, part) in cases {
@@ -169,7 +221,10 @@ fn via_cli(name: &str, source: &str) -> Expansion {
     std::fs::create_dir_all(&dir).unwrap();
     let file = dir.join(format!("{name}.rs"));
     std::fs::write(&file, source).unwrap();
-    let out = Command::new(cli_path()).arg(&file).output().expect("zelvor-expand runs");
+    let out = Command::new(cli_path())
+        .arg(&file)
+        .output()
+        .expect("zelvor-expand runs");
     let stdout = String::from_utf8(out.stdout).unwrap();
     let stderr = String::from_utf8(out.stderr).unwrap();
     let code = out.status.code();
@@ -178,7 +233,9 @@ fn via_cli(name: &str, source: &str) -> Expansion {
     }
     assert_eq!(code, Some(1), "{name}: stderr {stderr}");
     assert_eq!(stdout, "", "{name}");
-    let line = stderr.strip_suffix('\n').unwrap_or_else(|| panic!("{name}: {stderr:?}"));
+    let line = stderr
+        .strip_suffix('\n')
+        .unwrap_or_else(|| panic!("{name}: {stderr:?}"));
     if let Some(message) = line.strip_prefix("error: ") {
         return Expansion::Stop(message.to_owned());
     }
@@ -197,7 +254,10 @@ fn pipeline_and_cli_agree() {
     const P256: &str =
         "115792089237316195423570985008687907853269984665640564039457584007908834671663";
     let cases: Vec<(&str, String)> = vec![
-        ("no_attributes", "#[derive(PrimeField)]\nstruct Fp([u64; 4]);\n".into()),
+        (
+            "no_attributes",
+            "#[derive(PrimeField)]\nstruct Fp([u64; 4]);\n".into(),
+        ),
         (
             "hex_modulus",
             "#[derive(PrimeField)]\n#[PrimeFieldModulus = \"0x73\"]\nstruct Fp([u64; 1]);\n".into(),
@@ -237,6 +297,19 @@ fn pipeline_and_cli_agree() {
         let derive = source.lines().next().unwrap();
         let pipeline = via_pipeline(source, derive);
         let cli = via_cli(name, source);
-        assert_eq!(cli, pipeline, "{name}");
+        if let (Expansion::Code(a), Expansion::Code(b)) = (&cli, &pipeline) {
+            // Expansions run to thousands of tokens: show where they part.
+            let at = a.bytes().zip(b.bytes()).take_while(|(x, y)| x == y).count();
+            let from = a[..at].char_indices().rev().nth(80).map_or(0, |(i, _)| i);
+            let window = |s: &str| s[from..].chars().take(200).collect::<String>();
+            assert!(
+                a == b,
+                "{name}: CLI and pipeline differ at byte {at}\n  cli:      {}\n  pipeline: {}",
+                window(a),
+                window(b)
+            );
+        } else {
+            assert_eq!(cli, pipeline, "{name}");
+        }
     }
 }
