@@ -125,6 +125,9 @@ bool is_punct_char(char c) {
 }
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_ident_char(char c) {
+  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_ascii_digit(c);
+}
 bool is_hex_digit(char c) {
   return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -237,12 +240,17 @@ class Lexer {
     return ident_start_at(at) || (at < src_.size() && is_ascii_digit(src_[at]));
   }
   std::size_t ident_end(std::size_t at) const {
-    while (ident_continue_at(at)) {
+    while (true) {
+      // ASCII first: templates are nearly all ASCII.
+      while (at < src_.size() && is_ascii_ident_char(src_[at])) ++at;
+      if (at >= src_.size() || static_cast<unsigned char>(src_[at]) < 0x80 ||
+          !ident_continue_at(at)) {
+        return at;
+      }
       std::size_t n;
       decode(at, &n);
       at += n;
     }
-    return at;
   }
 
   SpanId new_span(SourcePos p) {
@@ -256,8 +264,15 @@ class Lexer {
   void skip_whitespace() {
     while (pos_ < src_.size()) {
       char c = src_[pos_];
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
-        advance();
+      if (c == '\n') {
+        ++pos_;
+        ++line_;
+        column_ = 1;
+        continue;
+      }
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') {
+        ++pos_;
+        ++column_;
         continue;
       }
       if (static_cast<unsigned char>(c) >= 0x80) {
@@ -310,7 +325,7 @@ class Lexer {
     bool comment_follows = next == '/' && (peek(1) == '/' || peek(1) == '*');
     Spacing spacing = is_punct_char(next) && !comment_follows ? Spacing::Joint : Spacing::Alone;
     Token& t = emit(TokenKind::Punct, new_span(start));
-    t.text.assign(1, c);
+    t.text.push_back(c);
     t.spacing = spacing;
   }
 
@@ -405,13 +420,13 @@ class Lexer {
   void push_ident(std::size_t begin, std::size_t end, SourcePos start, bool raw) {
     advance_to(end);
     Token& t = emit(TokenKind::Ident, new_span(start));
-    t.text.assign(src_.data() + begin, end - begin);
+    t.text = std::string(src_.data() + begin, end - begin);
     t.raw = raw;
   }
 
   void push_literal(std::size_t begin, std::size_t end, SourcePos start) {
     advance_to(end);
-    emit(TokenKind::Literal, new_span(start)).text.assign(src_.data() + begin, end - begin);
+    emit(TokenKind::Literal, new_span(start)).text = std::string(src_.data() + begin, end - begin);
   }
 
   // Identifiers, raw identifiers, and the literals that start with a letter prefix.
@@ -479,7 +494,7 @@ class Lexer {
     bool raw = peek(1) == 'r' && peek(2) == '#' && ident_start_at(pos_ + 3);
     std::size_t name_at = pos_ + (raw ? 3 : 1);
     if (!ident_start_at(name_at)) fail_at(start, "unexpected `'`");
-    emit(TokenKind::Punct, new_span(start)).text = "'";
+    emit(TokenKind::Punct, new_span(start)).text.push_back('\'');
     out().back().spacing = Spacing::Joint;
     advance();
     SourcePos name_pos = here();

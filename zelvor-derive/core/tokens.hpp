@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,15 +81,18 @@ std::string print(const Tokens& tokens);
 // True when both sequences are structurally equal (spans ignored); used by golden tests.
 bool same_tokens(const Tokens& a, const Tokens& b);
 
-// A value to fill a `$name` placeholder with: one token or a token sequence.
+// A value to fill a `$name` placeholder with: one token or a token sequence. Copies share
+// the tokens: a substitution map built from a braced list copies its fragments once more.
 class Fragment {
  public:
-  Fragment(Token t) : tokens_{std::move(t)} {}    // NOLINT: implicit by design
-  Fragment(Tokens t) : tokens_(std::move(t)) {}   // NOLINT
-  const Tokens& tokens() const { return tokens_; }
+  Fragment(Token t) : tokens_(std::make_shared<Tokens>(1)) {  // NOLINT: implicit by design
+    tokens_->front() = std::move(t);
+  }
+  Fragment(Tokens t) : tokens_(std::make_shared<Tokens>(std::move(t))) {}  // NOLINT
+  const Tokens& tokens() const { return *tokens_; }
 
  private:
-  Tokens tokens_;
+  std::shared_ptr<Tokens> tokens_;
 };
 
 using Substitutions = std::map<std::string, Fragment, std::less<>>;
