@@ -8,6 +8,8 @@
 //! The codec is written against `proc-macro2` so that the whole road can be tested outside
 //! the compiler; inside it, `proc-macro2` wraps the compiler's own tokens.
 
+use std::collections::HashMap;
+
 use proc_macro2::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 /// Derive the `PrimeField` trait.
@@ -166,6 +168,7 @@ fn decode_result(bytes: &[u8], spans: &[Span]) -> Result<Outcome, String> {
         bytes,
         pos: 0,
         spans,
+        literals: HashMap::new(),
     };
     if r.take(4, "magic")? != wire::MAGIC {
         return Err("bad magic".to_owned());
@@ -195,6 +198,9 @@ struct Reader<'a> {
     bytes: &'a [u8],
     pos: usize,
     spans: &'a [Span],
+    /// Generated code repeats a few literals (`0usize`, `0u64`, ...) thousands of times; each
+    /// text is parsed once.
+    literals: HashMap<&'a str, Literal>,
 }
 
 impl<'a> Reader<'a> {
@@ -285,9 +291,16 @@ impl<'a> Reader<'a> {
             }
             wire::KIND_LITERAL => {
                 let text = self.text("literal")?;
-                let mut literal: Literal = text
-                    .parse()
-                    .map_err(|_| format!("`{text}` at byte {at} is not a literal"))?;
+                let mut literal = match self.literals.get(text) {
+                    Some(literal) => literal.clone(),
+                    None => {
+                        let literal: Literal = text
+                            .parse()
+                            .map_err(|_| format!("`{text}` at byte {at} is not a literal"))?;
+                        self.literals.insert(text, literal.clone());
+                        literal
+                    }
+                };
                 literal.set_span(span);
                 literal.into()
             }
