@@ -69,22 +69,29 @@ std::vector<BigUint> chain(const BigUint& e) {
 
 std::vector<Step> steps(const BigUint& e) {
   std::vector<BigUint> c = chain(e);
+  std::vector<BigUint> doubled;
+  doubled.reserve(c.size());
+  for (const BigUint& v : c) doubled.push_back(v + v);
   std::vector<Step> out;
   out.reserve(c.size() - 1);
   // The first pair (j, k), j ascending then k ascending with k <= j, with c[j] + c[k] = c[i].
   // The chain strictly increases, so no j with 2 c[j] < c[i] can match, and for each j the only
-  // candidate k is the index of the value c[i] - c[j], found by binary search.
+  // candidate k is the index of the value c[i] - c[j], found by binary search. This gives the
+  // pair the plain search over all (j, k) would, without its cubic cost on long chains.
   for (std::size_t i = 1; i < c.size(); ++i) {
-    auto first =
-        std::lower_bound(c.begin(), c.begin() + i, c[i],
-                         [](const BigUint& cj, const BigUint& ci) { return cj + cj < ci; });
+    // Doublings of the previous element are most steps; every earlier j is too small for them.
+    if (c[i] == doubled[i - 1]) {
+      out.push_back(Step{i - 1, i - 1});
+      continue;
+    }
+    std::size_t j = static_cast<std::size_t>(
+        std::lower_bound(doubled.begin(), doubled.begin() + i, c[i]) - doubled.begin());
     bool found = false;
-    for (auto j = first; j != c.begin() + i && !found; ++j) {
-      BigUint rest = c[i] - *j;
-      auto k = std::lower_bound(c.begin(), j + 1, rest);
-      if (k != j + 1 && *k == rest) {
-        out.push_back(
-            Step{static_cast<std::size_t>(j - c.begin()), static_cast<std::size_t>(k - c.begin())});
+    for (; j < i && !found; ++j) {
+      BigUint rest = c[i] - c[j];
+      auto k = std::lower_bound(c.begin(), c.begin() + j + 1, rest);
+      if (k != c.begin() + j + 1 && *k == rest) {
+        out.push_back(Step{j, static_cast<std::size_t>(k - c.begin())});
         found = true;
       }
     }
@@ -95,19 +102,36 @@ std::vector<Step> steps(const BigUint& e) {
 
 Token get_temp(std::size_t i) { return Token::ident("t" + std::to_string(i)); }
 
+namespace {
+
+// Appends `shape` with the identifiers `ti`, `tj` and `tk` replaced by the given temporaries.
+// The statement shapes are lexed once per chain rather than once per step: chains for large
+// moduli have hundreds of steps, and re-lexing the same text for each would dominate the derive.
+void append_step(Tokens& out, const Tokens& shape, std::size_t i, std::size_t j, std::size_t k) {
+  for (const Token& t : shape) {
+    if (t.is_ident("ti")) {
+      out.push_back(get_temp(i));
+    } else if (t.is_ident("tj")) {
+      out.push_back(get_temp(j));
+    } else if (t.is_ident("tk")) {
+      out.push_back(get_temp(k));
+    } else {
+      out.push_back(t);
+    }
+  }
+}
+
+}  // namespace
+
 Tokens generate(const Tokens& base, BigUint exponent) {
-  std::vector<Step> chain_steps = steps(exponent);
+  const std::vector<Step> chain_steps = steps(exponent);
+  const Tokens square = quote("let ti = tj.square();");
+  const Tokens multiply = quote("let ti = tj * tk;");
   Tokens out = quote("let $t0 = $base;", {{"t0", get_temp(0)}, {"base", base}});
+  out.reserve(out.size() + 7 * chain_steps.size() + 1);
   for (std::size_t i = 1; i <= chain_steps.size(); ++i) {
     const Step& s = chain_steps[i - 1];
-    if (s.doubling()) {
-      append(out,
-             quote("let $ti = $tj.square();", {{"ti", get_temp(i)}, {"tj", get_temp(s.left)}}));
-    } else {
-      append(out,
-             quote("let $ti = $tj * $tk;",
-                   {{"ti", get_temp(i)}, {"tj", get_temp(s.left)}, {"tk", get_temp(s.right)}}));
-    }
+    append_step(out, s.doubling() ? square : multiply, i, s.left, s.right);
   }
   out.push_back(get_temp(chain_steps.size()));
   return out;
