@@ -1,0 +1,8 @@
+use zelvor::PrimeField;
+
+#[derive(PrimeField)]
+enum Fp {
+    A,
+}
+
+fn main() {}

@@ -1,0 +1,8 @@
+use zelvor::PrimeField;
+
+#[derive(PrimeField)]
+#[PrimeFieldModulus = "7"]
+#[PrimeFieldReprEndianness = "little"]
+struct Fp([u64; 1]);
+
+fn main() {}

@@ -1,0 +1,9 @@
+use zelvor::PrimeField;
+
+#[derive(PrimeField)]
+#[PrimeFieldModulus = "7"]
+#[PrimeFieldGenerator = "3"]
+#[PrimeFieldReprEndianness = "little"]
+struct Fp(pub [u64; 0x1]);
+
+fn main() {}

@@ -1,0 +1,8 @@
+use zelvor::PrimeField;
+
+#[derive(PrimeField)]
+union Fp {
+    a: u64,
+}
+
+fn main() {}
