@@ -101,7 +101,8 @@ class Writer {
     out_.insert(out_.end(), s.begin(), s.end());
   }
   void header() {
-    out_.insert(out_.end(), std::begin(kMagic), std::end(kMagic));
+    // Byte by byte: GCC 12 misreads a range insert into the empty vector as an overflow.
+    for (std::uint8_t b : kMagic) out_.push_back(b);
     u32(kVersion);
   }
   void stream(const Tokens& tokens, std::size_t depth) {
