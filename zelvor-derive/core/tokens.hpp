@@ -82,7 +82,7 @@ std::string print(const Tokens& tokens);
 bool same_tokens(const Tokens& a, const Tokens& b);
 
 // A value to fill a `$name` placeholder with: one token or a token sequence. Copies share
-// the tokens: a substitution map built from a braced list copies its fragments once more.
+// the tokens, so the copy a map makes of each entry of a braced list stays cheap.
 class Fragment {
  public:
   Fragment(Token t) : tokens_(std::make_shared<Tokens>(1)) {  // NOLINT: implicit by design

@@ -120,6 +120,12 @@ TEST(LexerTest, TableOfCases) {
   }
 }
 
+TEST(LexerTest, DocCommentsLexLikeTheirAttributes) {
+  EXPECT_TOKENS(lex("/// Elements are ordered.\nimpl X {}"),
+                "#[doc = r\" Elements are ordered.\"] impl X {}");
+  EXPECT_TOKENS(lex("//! Inner.\n/** Block. */"), "#![doc = r\" Inner.\"] #[doc = r\" Block. \"]");
+}
+
 TEST(LexerTest, EmptyAndBlankSourcesGiveNoTokens) {
   EXPECT_TRUE(lex("").empty());
   EXPECT_TRUE(lex("  \n\t // only a comment\n /* and another */ ").empty());
