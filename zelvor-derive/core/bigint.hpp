@@ -30,8 +30,8 @@ class BigUint {
   bool is_zero() const { return limbs_.empty(); }
   bool is_odd() const { return !limbs_.empty() && (limbs_[0] & 1) != 0; }
   bool is_even() const { return !is_odd(); }
-  std::size_t bits() const;         // bit length; 0 for zero
-  bool bit(std::size_t i) const;    // bit i (0 = least significant)
+  std::size_t bits() const;       // bit length; 0 for zero
+  bool bit(std::size_t i) const;  // bit i (0 = least significant)
   std::uint64_t low_u64() const { return limbs_.empty() ? 0 : limbs_[0]; }
   bool fits_u64() const { return limbs_.size() <= 1; }
   const std::vector<std::uint64_t>& limbs() const { return limbs_; }
@@ -44,7 +44,8 @@ class BigUint {
   BigUint& operator-=(const BigUint& o);  // throws Stop("attempt to subtract with overflow")
   BigUint& operator*=(const BigUint& o);
   BigUint& operator/=(const BigUint& o);  // throws Stop("attempt to divide by zero")
-  BigUint& operator%=(const BigUint& o);  // throws Stop("attempt to calculate the remainder with a divisor of zero")
+  BigUint& operator%=(const BigUint& o);  // throws Stop("attempt to calculate the remainder with a
+                                          // divisor of zero")
   BigUint& operator<<=(std::size_t n);
   BigUint& operator>>=(std::size_t n);
 

@@ -10,7 +10,8 @@
 namespace zelvor {
 
 // The eight value-trait items: Copy, Clone, Default, ConstantTimeEq, PartialEq, Eq, Debug, Ord.
-Tokens value_traits(const Token& name, const Tokens& self_reduce_args, const Tokens& other_reduce_args);
+Tokens value_traits(const Token& name, const Tokens& self_reduce_args,
+                    const Tokens& other_reduce_args);
 // PartialOrd, From<u64>, the two From<$Name> for $Repr, ConditionallySelectable.
 Tokens conversions(const Token& name, const Token& repr, std::size_t limbs);
 // Neg, Add/Sub/Mul in four forms each, Sum, Product.

@@ -17,7 +17,9 @@ class ReprEndianness {
   enum Order : std::uint8_t { Big, Little };
   constexpr ReprEndianness(Order order) : order_(order) {}  // NOLINT
   constexpr Order order() const { return order_; }
-  friend constexpr bool operator==(ReprEndianness a, ReprEndianness b) { return a.order_ == b.order_; }
+  friend constexpr bool operator==(ReprEndianness a, ReprEndianness b) {
+    return a.order_ == b.order_;
+  }
 
   // The modulus as exactly `bytes` bytes in this order; throws Stop if it does not fit.
   std::vector<std::uint8_t> modulus_repr(const BigUint& modulus, std::size_t bytes) const;

@@ -28,9 +28,9 @@ struct Token {
   TokenKind kind = TokenKind::Punct;
   std::string text;  // identifier (without `r#`), literal source text, or the punct character
   bool raw = false;  // identifiers only: written `r#text`
-  Spacing spacing = Spacing::Alone;        // punctuation only
-  Delimiter delimiter = Delimiter::None;   // groups only
-  Tokens children;                         // groups only
+  Spacing spacing = Spacing::Alone;       // punctuation only
+  Delimiter delimiter = Delimiter::None;  // groups only
+  Tokens children;                        // groups only
   SpanId span = kCallSite;
 
   static Token ident(std::string name, SpanId span = kCallSite, bool raw = false);
@@ -41,7 +41,9 @@ struct Token {
   bool is_ident(std::string_view name) const {
     return kind == TokenKind::Ident && !raw && text == name;
   }
-  bool is_punct(char c) const { return kind == TokenKind::Punct && text.size() == 1 && text[0] == c; }
+  bool is_punct(char c) const {
+    return kind == TokenKind::Punct && text.size() == 1 && text[0] == c;
+  }
   bool is_group(Delimiter d) const { return kind == TokenKind::Group && delimiter == d; }
 
   // Structural equality: kinds, texts, raw flags, spacing, delimiters, children. Spans are

@@ -12,8 +12,8 @@ namespace zelvor::testing {
 inline ::testing::AssertionResult TokensMatch(const Tokens& actual, std::string_view expected) {
   Tokens want = lex(expected);
   if (same_tokens(actual, want)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "\n  actual:   " << print(actual)
-                                       << "\n  expected: " << print(want);
+  return ::testing::AssertionFailure()
+         << "\n  actual:   " << print(actual) << "\n  expected: " << print(want);
 }
 
 }  // namespace zelvor::testing
