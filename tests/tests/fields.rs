@@ -776,3 +776,115 @@ battery! {
     limbs8: zelvor_tests::limbs8::P510, 50;
     mersenne521: zelvor_tests::mersenne521::Mersenne521, 40;
 }
+
+/// Two derivations of one modulus that differ only in the byte order: every operation agrees
+/// on values, and the bytes of every element are the reverse of each other.
+fn check_byte_orders<L: Described, B: Described>(random: usize) {
+    assert!(!L::BIG_ENDIAN && B::BIG_ENDIAN);
+    assert_eq!(L::MODULUS_DEC, B::MODULUS_DEC);
+    assert_eq!(L::LIMBS, B::LIMBS);
+    let rf = Reference::of::<L>();
+    let name = format!("{}/{}", L::NAME, B::NAME);
+    let same = |x: &L, y: &B, what: &str| {
+        let mut bytes = x.to_repr().as_ref().to_vec();
+        bytes.reverse();
+        assert_eq!(bytes, y.to_repr().as_ref(), "{name}: bytes of {what}");
+        assert_eq!(val(x), val(y), "{name}: value of {what}");
+        let (dx, dy) = (format!("{x:?}"), format!("{y:?}"));
+        assert_eq!(
+            dx[L::NAME.len()..],
+            dy[B::NAME.len()..],
+            "{name}: debug of {what}"
+        );
+    };
+
+    let constants: [(L, B, &str); 8] = [
+        (L::ZERO, B::ZERO, "ZERO"),
+        (L::ONE, B::ONE, "ONE"),
+        (L::TWO_INV, B::TWO_INV, "TWO_INV"),
+        (
+            L::MULTIPLICATIVE_GENERATOR,
+            B::MULTIPLICATIVE_GENERATOR,
+            "GENERATOR",
+        ),
+        (L::ROOT_OF_UNITY, B::ROOT_OF_UNITY, "ROOT_OF_UNITY"),
+        (
+            L::ROOT_OF_UNITY_INV,
+            B::ROOT_OF_UNITY_INV,
+            "ROOT_OF_UNITY_INV",
+        ),
+        (L::DELTA, B::DELTA, "DELTA"),
+        (-L::ONE, -B::ONE, "-ONE"),
+    ];
+    for (x, y, what) in &constants {
+        same(x, y, what);
+    }
+    assert_eq!(
+        (L::MODULUS, L::NUM_BITS, L::S),
+        (B::MODULUS, B::NUM_BITS, B::S)
+    );
+
+    let values = sample(&rf, random, 6);
+    let pairs: Vec<(L, B)> = values
+        .iter()
+        .map(|v| (elem::<L>(v), elem::<B>(v)))
+        .collect();
+    for (i, (x, y)) in pairs.iter().enumerate() {
+        same(x, y, "an element");
+        same(&-*x, &-*y, "a negation");
+        same(&x.double(), &y.double(), "a double");
+        same(&x.square(), &y.square(), "a square");
+        let (ix, iy) = (x.invert().unwrap_or(L::ZERO), y.invert().unwrap_or(B::ZERO));
+        same(&ix, &iy, "an inverse");
+        let (rx, ry) = (x.sqrt().unwrap_or(L::ZERO), y.sqrt().unwrap_or(B::ZERO));
+        same(&rx, &ry, "a square root");
+        assert_eq!(
+            bool::from(x.is_odd()),
+            bool::from(y.is_odd()),
+            "{name}: parity"
+        );
+        let (x2, y2) = &pairs[(i + 1) % pairs.len()];
+        same(&(*x + x2), &(*y + y2), "a sum");
+        same(&(*x - x2), &(*y - y2), "a difference");
+        same(&(*x * x2), &(*y * y2), "a product");
+        assert_eq!(x.cmp(x2), y.cmp(y2), "{name}: order");
+        let (qx, qy) = (L::sqrt_ratio(x, x2), B::sqrt_ratio(y, y2));
+        assert_eq!(
+            bool::from(qx.0),
+            bool::from(qy.0),
+            "{name}: sqrt_ratio flag"
+        );
+        same(&qx.1, &qy.1, "a sqrt_ratio");
+
+        // The same bytes read in the other order: the reversed integer, or nothing above m.
+        let bytes = x.to_repr();
+        let mut other = B::Repr::default();
+        other.as_mut().copy_from_slice(bytes.as_ref());
+        let read_big = BigUint::from_bytes_be(bytes.as_ref());
+        let got: Option<B> = B::from_repr(other).into();
+        assert_eq!(
+            got.map(|y| val(&y)),
+            (read_big < rf.m).then_some(read_big),
+            "{name}: reread"
+        );
+    }
+
+    // The same generator words give the same element: the words are Montgomery limbs, and R
+    // does not depend on the byte order.
+    let (mut gl, mut gb) = (SplitMix64::new(11), SplitMix64::new(11));
+    for _ in 0..random {
+        same(&L::random(&mut gl), &B::random(&mut gb), "a random element");
+    }
+}
+
+#[test]
+fn bls12_381_fr_byte_orders_agree() {
+    check_byte_orders::<zelvor_tests::bls12_381_fr::Fr, zelvor_tests::bls12_381_fr_be::FrBe>(200);
+}
+
+#[test]
+fn goldilocks_byte_orders_agree() {
+    use zelvor_tests::goldilocks::Goldilocks;
+    use zelvor_tests::goldilocks_be::GoldilocksBe;
+    check_byte_orders::<Goldilocks, GoldilocksBe>(200);
+}
