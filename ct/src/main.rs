@@ -37,6 +37,7 @@ const OPS: &[(&str, &str)] = &[
     ("is_zero", "the element"),
     ("from_repr", "the representation's bytes"),
     ("to_repr", "the element"),
+    ("is_odd", "the element"),
     ("add", "both elements"),
     ("sub", "both elements"),
     ("neg", "the element"),
@@ -45,6 +46,8 @@ const OPS: &[(&str, &str)] = &[
     ("square", "the element"),
     ("invert", "the element"),
     ("sqrt", "the element (a square)"),
+    ("sqrt_ratio", "both elements"),
+    ("pow", "the element and the exponent"),
 ];
 
 /// Runs `op` on `secret` with every byte of `secret` undefined, and hands back its result
@@ -105,6 +108,7 @@ where
         "is_zero" => choice(measure(a, |a| a.is_zero())),
         "from_repr" => option(measure(a.to_repr(), F::from_repr)),
         "to_repr" => hex(measure(a, |a| a.to_repr()).as_ref()),
+        "is_odd" => choice(measure(a, |a| a.is_odd())),
         "add" => element(&measure((a, b), |(a, b)| a + b)),
         "sub" => element(&measure((a, b), |(a, b)| a - b)),
         "neg" => element(&measure(a, |a| -a)),
@@ -113,6 +117,13 @@ where
         "square" => element(&measure(a, |a| a.square())),
         "invert" => option(measure(a, |a| a.invert())),
         "sqrt" => option(measure(a.square(), |a| a.sqrt())),
+        "sqrt_ratio" => {
+            let (is_square, root) = measure((a, b), |(a, b)| F::sqrt_ratio(&a, &b));
+            format!("{} {}", choice(is_square), element(&root))
+        }
+        "pow" => element(&measure((a, [0x2545_f491_4f6c_dd1du64; 4]), |(a, e)| {
+            a.pow(e)
+        })),
         _ => return None,
     })
 }

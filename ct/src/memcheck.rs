@@ -65,3 +65,20 @@ pub fn declassify<T>(value: &mut T) {
     let [addr, len] = bytes_of(value);
     client_request(0, [MAKE_MEM_DEFINED, addr, len, 0, 0, 0]);
 }
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    // The test binary runs outside valgrind: every request must leave values as they were.
+    #[test]
+    fn requests_are_no_ops_outside_valgrind() {
+        assert!(!running_on_valgrind());
+        let mut limbs = [0x0123_4567_89ab_cdefu64, u64::MAX, 0, 42];
+        let before = limbs;
+        mark_secret(&mut limbs);
+        assert_eq!(limbs, before);
+        declassify(&mut limbs);
+        assert_eq!(limbs, before);
+    }
+}

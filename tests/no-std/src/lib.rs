@@ -45,7 +45,10 @@ mod tests {
 
         // 8 / 2 = 4 = 2², a square; 7 generates the group, so 7 / 1 is not.
         assert!(bool::from(ratio_round_trips(two, Scalar::from(8u64))));
-        assert!(!bool::from(ratio_round_trips(Scalar::ONE, Scalar::from(7u64))));
+        assert!(!bool::from(ratio_round_trips(
+            Scalar::ONE,
+            Scalar::from(7u64)
+        )));
         // Dividing by zero has no ratio to take a root of.
         assert!(!bool::from(ratio_round_trips(Scalar::ZERO, two)));
     }
