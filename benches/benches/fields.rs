@@ -1,0 +1,151 @@
+//! Field operations of the derived BLS12-381 fields against ark-ff and crypto-bigint, on the
+//! same elements. Each benchmark applies one operation to a batch of random elements (pairs
+//! for the binary ones) so that data-dependent branches see realistic inputs; criterion's
+//! throughput is the batch size, and `scripts/bench_table.py` divides the median by it.
+//!
+//! Before anything is timed, every side's results are compared on the whole input set: a
+//! benchmark of a wrong answer stops here instead.
+
+use std::hint::black_box;
+use std::time::Duration;
+
+use criterion::{criterion_group, criterion_main, Criterion, Throughput};
+use zelvor_benches::{canonical_integers, cbi, elements, ours, BenchField};
+
+/// Elements per iteration of the cheap operations.
+const BATCH: usize = 256;
+/// Elements per iteration of inversion and square root.
+const HEAVY: usize = 16;
+
+struct Inputs<F: BenchField> {
+    a: Vec<F>,
+    b: Vec<F>,
+    /// Copies of `a` made through bytes: equal values in separate memory, so `==` compares
+    /// every limb.
+    a_again: Vec<F>,
+    bytes: Vec<F::Bytes>,
+}
+
+impl<F: BenchField> Inputs<F> {
+    fn new(a: &[Vec<u8>], b: &[Vec<u8>]) -> Self {
+        let a = elements::<F>(a);
+        let bytes: Vec<F::Bytes> = a.iter().map(F::to_bytes).collect();
+        let a_again = bytes.iter().map(|x| F::from_bytes(x).unwrap()).collect();
+        Inputs {
+            b: elements::<F>(b),
+            a,
+            a_again,
+            bytes,
+        }
+    }
+
+    /// Every operation's result on every input, as canonical bytes; `None` as an empty entry.
+    fn outcomes(&self) -> Vec<(&'static str, Vec<u8>)> {
+        let bytes = |x: Option<F>| x.map_or(Vec::new(), |x| x.to_bytes().as_ref().to_vec());
+        let mut out = Vec::new();
+        for i in 0..self.a.len() {
+            let (x, y) = (&self.a[i], &self.b[i]);
+            out.push(("add", bytes(Some(x.add(y)))));
+            out.push(("sub", bytes(Some(x.sub(y)))));
+            out.push(("neg", bytes(Some(x.neg()))));
+            out.push(("double", bytes(Some(x.double()))));
+            out.push(("mul", bytes(Some(x.mul(y)))));
+            out.push(("square", bytes(Some(x.square()))));
+            out.push(("invert", bytes(x.invert())));
+            // Roots are defined up to sign: compare their squares, and whether one exists.
+            out.push(("sqrt", bytes(x.sqrt().map(|r| r.square()))));
+            out.push(("to_repr", x.to_bytes().as_ref().to_vec()));
+            out.push(("from_repr", bytes(F::from_bytes(&self.bytes[i]))));
+            out.push(("eq", vec![x.equals(&self.a_again[i]) as u8, x.equals(y) as u8]));
+        }
+        out
+    }
+}
+
+fn check_agreement<A: BenchField, B: BenchField>(field: &str, peer: &str, a: &Inputs<A>, b: &Inputs<B>) {
+    for (i, (x, y)) in a.outcomes().iter().zip(b.outcomes()).enumerate() {
+        assert_eq!(
+            x.1, y.1,
+            "{field}: ours and {peer} disagree on {} of input {}",
+            x.0,
+            i / 11
+        );
+    }
+}
+
+/// One criterion group per operation, one benchmark per side in it. `F` names the side's
+/// type inside `$body`; `$x` and `$y` walk the input columns `$xs` and `$ys`.
+macro_rules! op_group {
+    ($c:expr, $field:expr, $op:literal, $n:expr,
+     [$($side:literal => $ty:ty : $inp:expr),*],
+     |$x:ident in $xs:ident, $y:ident in $ys:ident| $body:expr) => {{
+        let mut group = $c.benchmark_group(format!("{}/{}", $field, $op));
+        group.throughput(Throughput::Elements($n as u64));
+        $({
+            #[allow(dead_code)]
+            type F = $ty;
+            let inputs: &Inputs<$ty> = &$inp;
+            let (xs, ys) = (&inputs.$xs[..$n], &inputs.$ys[..$n]);
+            group.bench_function($side, |bench| {
+                bench.iter(|| {
+                    for ($x, $y) in black_box(xs).iter().zip(black_box(ys)) {
+                        let _ = $y;
+                        black_box($body);
+                    }
+                })
+            });
+        })*
+        group.finish();
+    }};
+}
+
+/// Every operation on one field, for the three sides.
+macro_rules! field_benches {
+    ($c:expr, $field:literal, $ours:ty, $ark:ty, $cbi:ty) => {{
+        let m = <$ours as BenchField>::modulus_le();
+        assert_eq!(m, <$ark as BenchField>::modulus_le(), "ark-ff's modulus");
+        assert_eq!(m, <$cbi as BenchField>::modulus_le(), "crypto-bigint's modulus");
+        let ia = canonical_integers(&m, BATCH, 0x5eed_0001);
+        let ib = canonical_integers(&m, BATCH, 0x5eed_0002);
+        let ours = Inputs::<$ours>::new(&ia, &ib);
+        let ark = Inputs::<$ark>::new(&ia, &ib);
+        let cbi = Inputs::<$cbi>::new(&ia, &ib);
+        check_agreement($field, "ark-ff", &ours, &ark);
+        check_agreement($field, "crypto-bigint", &ours, &cbi);
+
+        macro_rules! each {
+            ($op:literal, $n:expr, |$x:ident in $xs:ident, $y:ident in $ys:ident| $body:expr) => {
+                op_group!($c, $field, $op, $n,
+                    ["ours" => $ours: ours, "ark-ff" => $ark: ark, "crypto-bigint" => $cbi: cbi],
+                    |$x in $xs, $y in $ys| $body)
+            };
+        }
+        each!("add", BATCH, |x in a, y in b| BenchField::add(x, y));
+        each!("sub", BATCH, |x in a, y in b| BenchField::sub(x, y));
+        each!("neg", BATCH, |x in a, y in b| BenchField::neg(x));
+        each!("double", BATCH, |x in a, y in b| BenchField::double(x));
+        each!("mul", BATCH, |x in a, y in b| BenchField::mul(x, y));
+        each!("square", BATCH, |x in a, y in b| BenchField::square(x));
+        each!("invert", HEAVY, |x in a, y in b| BenchField::invert(x));
+        each!("sqrt", HEAVY, |x in a, y in b| BenchField::sqrt(x));
+        each!("to_repr", BATCH, |x in a, y in b| BenchField::to_bytes(x));
+        each!("from_repr", BATCH, |x in bytes, y in b| F::from_bytes(x));
+        each!("eq", BATCH, |x in a, y in a_again| BenchField::equals(x, y));
+    }};
+}
+
+fn fields(c: &mut Criterion) {
+    field_benches!(c, "Fr", ours::Fr, ark_bls12_381::Fr, cbi::Fr);
+    field_benches!(c, "Fq", ours::Fq, ark_bls12_381::Fq, cbi::Fq);
+}
+
+criterion_group! {
+    name = benches;
+    // Short runs keep `scripts/bench` to a few minutes; the medians are stable at this length.
+    config = Criterion::default()
+        .warm_up_time(Duration::from_millis(300))
+        .measurement_time(Duration::from_millis(800))
+        .sample_size(40);
+    targets = fields
+}
+criterion_main!(benches);
