@@ -2,6 +2,7 @@
 #include "entry.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -18,12 +19,40 @@
 namespace zelvor {
 namespace {
 
-// A helper attribute that must be present and hold a decimal number.
+// The largest modulus and generator: far beyond any field in use, and the expansion's cost grows
+// quickly with the size (about the cube of the bits for the constants, the square of the limbs
+// for the emitted arithmetic), so without a bound a long number would hang the compiler.
+constexpr std::uint32_t kMaxBits = 4096;
+// A decimal number with more digits than this is above 2^4096.
+constexpr std::size_t kMaxDigits = 1234;
+
+// Digits of a text that parse_decimal accepts, leading zeros not counted; 0 for any other text.
+std::size_t significant_digits(std::string_view text) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (text.empty() || text[0] == '_') return 0;
+  std::size_t n = 0;
+  for (char c : text) {
+    if (c == '_') continue;
+    if (c < '0' || c > '9') return 0;
+    if (n > 0 || c != '0') ++n;
+  }
+  return n;
+}
+
+[[noreturn]] void too_large(std::string_view name) {
+  throw Stop(std::string(name) + " is too large: at most " + std::to_string(kMaxBits) +
+             " bits are supported");
+}
+
+// A helper attribute that must be present and hold a decimal number of at most kMaxBits.
 BigUint number_attr(std::string_view name, const std::vector<Attribute>& attrs) {
   std::optional<std::string> text = fetch_attr(name, attrs);
   if (!text) throw Stop("Please supply a " + std::string(name) + " attribute");
+  // Refused before conversion, whose cost grows with the square of the length.
+  if (significant_digits(*text) > kMaxDigits) too_large(name);
   DecimalParse parsed = parse_decimal(*text);
   if (!parsed.value) throw Stop(std::string(name) + " should be a number: " + parsed.error);
+  if (parsed.value->bits() > kMaxBits) too_large(name);
   return *parsed.value;
 }
 

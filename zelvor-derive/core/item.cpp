@@ -511,9 +511,24 @@ bool split_array(const Tokens& ty, Tokens& elem, Tokens& len) {
   return false;
 }
 
+// True when groups nest more than `levels` deep; recurses at most levels + 1 deep itself.
+bool deeper_than(const Tokens& tokens, std::size_t levels) {
+  for (const Token& t : tokens) {
+    if (t.kind == TokenKind::Group && (levels == 0 || deeper_than(t.children, levels - 1))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Item parse_item(const Tokens& input) {
+  // The lexer and the wire decoder hold to the same cap; tokens built any other way meet it here.
+  if (deeper_than(input, kMaxGroupDepth)) {
+    throw Stop("the item nests groups deeper than " + std::to_string(kMaxGroupDepth) +
+               " levels: at most " + std::to_string(kMaxGroupDepth) + " are supported");
+  }
   // An item handed over whole inside invisible delimiters reads as the item itself.
   const Tokens& tokens =
       input.size() == 1 && input[0].is_group(Delimiter::None) ? input[0].children : input;

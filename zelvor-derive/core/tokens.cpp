@@ -144,6 +144,45 @@ std::size_t utf8_length(unsigned char lead) {
   return 1;  // stray continuation byte: step over it alone
 }
 
+// Offset of the first byte that is not part of strict UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF), or npos.
+std::size_t first_invalid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t extra = 0;
+    std::uint32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      cp = c & 0x07;
+    } else {
+      return i;
+    }
+    if (s.size() - i <= extra) return i;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return i;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return i;
+    }
+    i += extra + 1;
+  }
+  return std::string_view::npos;
+}
+
 std::string format_pos(SourcePos p) {
   return std::to_string(p.line) + ":" + std::to_string(p.column);
 }
@@ -153,6 +192,11 @@ class Lexer {
   Lexer(std::string_view source, SpanTable* spans) : src_(source), spans_(spans) {}
 
   Tokens run() {
+    // Checked once up front, so the character-level code below may assume well-formed text.
+    if (std::size_t bad = first_invalid_utf8(src_); bad != std::string_view::npos) {
+      advance_to(bad);
+      fail_at(here(), "invalid UTF-8");
+    }
     frames_.emplace_back();
     frames_.back().tokens.reserve(src_.size() / 8 + 4);
     while (true) {
@@ -329,7 +373,15 @@ class Lexer {
     t.spacing = spacing;
   }
 
+  // The bottom frame holds the top level, so frames_.size() - 1 groups are open.
+  void check_depth(SourcePos start) const {
+    if (frames_.size() > kMaxGroupDepth) {
+      fail_at(start, "groups nested deeper than " + std::to_string(kMaxGroupDepth) + " levels");
+    }
+  }
+
   void open_group(Delimiter d, SourcePos start) {
+    check_depth(start);
     SpanId span = new_span(start);
     advance();
     Frame& f = frames_.emplace_back();
@@ -398,6 +450,7 @@ class Lexer {
 
   // The compiler hands doc comments to macros as `#[doc = r"…"]`, every piece at the comment.
   void doc_attribute(std::string_view text, bool inner, SourcePos start) {
+    check_depth(start);  // the attribute's bracket group is one level down
     SpanId span = new_span(start);
     out().push_back(Token::punct('#', inner ? Spacing::Joint : Spacing::Alone, span));
     if (inner) out().push_back(Token::punct('!', Spacing::Alone, span));

@@ -1,6 +1,7 @@
 // Token model, lexer, printer and the template builder every emitter uses.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -70,10 +71,16 @@ struct SourcePos {
 };
 using SpanTable = std::vector<SourcePos>;
 
+// The deepest nesting of groups the core accepts, from text or from the wire: far beyond any
+// real item, and shallow enough for the recursive walks over token trees (copies, comparisons,
+// printing, destruction) to stay well inside the stack.
+constexpr std::size_t kMaxGroupDepth = 512;
+
 // Lexes Rust source text into token trees. With `spans`, every token gets a fresh span id
 // (recorded with its position); without, every token is at the call site. Doc comments become
 // `#[doc = r"…"]` (or `#![doc = …]` for inner ones) carrying the comment's span. A text that
-// does not lex throws Stop with a message naming the line and column.
+// does not lex (including text that is not UTF-8 and groups nested deeper than
+// kMaxGroupDepth) throws Stop with a message naming the line and column.
 Tokens lex(std::string_view source, SpanTable* spans = nullptr);
 
 // Prints tokens as Rust source text on one line, with a blank between tokens except after

@@ -70,6 +70,31 @@ bool is_ident_text(std::string_view s) {
   return true;
 }
 
+// The rest of an identifier's check, by the lexer: the whole text is one plain identifier (this
+// refuses the non-ASCII blanks that would split it).
+bool lexes_as_ident(const std::string& s) {
+  try {
+    const Tokens t = lex(s);
+    return t.size() == 1 && t[0].kind == TokenKind::Ident && !t[0].raw && t[0].text == s;
+  } catch (const Stop&) {
+    return false;
+  }
+}
+
+// A literal's text as the compiler writes one: the whole text lexes as exactly one literal.
+// Only a number may carry a leading `-`, as a literal built by a proc macro can.
+bool is_literal_text(std::string_view s) {
+  const bool negative = !s.empty() && s[0] == '-';
+  if (negative) s.remove_prefix(1);
+  if (s.empty() || (negative && !(s[0] >= '0' && s[0] <= '9'))) return false;
+  try {
+    const Tokens t = lex(s);
+    return t.size() == 1 && t[0].kind == TokenKind::Literal && t[0].text == s;
+  } catch (const Stop&) {
+    return false;
+  }
+}
+
 // Names the compiler refuses to write as `r#name`.
 bool can_be_raw(std::string_view s) {
   return s != "_" && s != "self" && s != "Self" && s != "super" && s != "crate";
@@ -237,7 +262,9 @@ class Reader {
         const std::uint8_t raw = u8("raw flag");
         if (raw > 1) fail("raw flag " + std::to_string(raw), pos_ - 1);
         std::string name = text("identifier");
-        if (!is_ident_text(name)) fail("`" + name + "` is not an identifier", at);
+        if (!is_ident_text(name) || !lexes_as_ident(name)) {
+          fail("`" + name + "` is not an identifier", at);
+        }
         if (raw == 1 && !can_be_raw(name)) fail("`" + name + "` cannot be a raw identifier", at);
         return Token::ident(std::move(name), span, raw == 1);
       }
@@ -252,6 +279,7 @@ class Reader {
       case kKindLiteral: {
         std::string source = text("literal");
         if (source.empty()) fail("empty literal", at);
+        if (!is_literal_text(source)) fail("`" + source + "` is not a literal", at);
         return Token::literal(std::move(source), span);
       }
       case kKindGroup: {

@@ -24,8 +24,8 @@
 //
 // Every buffer is read strictly: a wrong magic or version, an unknown kind, delimiter, raw
 // flag or spacing, a character that is not Rust punctuation, an empty or non-UTF-8 text, an
-// identifier that is not one, a count or length larger than the bytes left, groups nested
-// deeper than kMaxDepth, or bytes after the end all throw Stop naming the problem and its
+// identifier or a literal that is not one, a count or length larger than the bytes left, groups
+// nested deeper than kMaxDepth, or bytes after the end all throw Stop naming the problem and its
 // byte offset. Nothing in a buffer can make the decoder read out of bounds or recurse
 // without limit.
 #pragma once
@@ -43,7 +43,8 @@ constexpr std::uint8_t kMagic[4] = {'Z', 'L', 'V', 'R'};
 constexpr std::uint32_t kVersion = 1;
 
 // Deeper nesting than any real item has; the cap keeps the recursive decoder's stack bounded.
-constexpr std::size_t kMaxDepth = 512;
+// The same cap as the lexer's, so lexed text always travels.
+constexpr std::size_t kMaxDepth = kMaxGroupDepth;
 
 enum class Status : std::uint8_t { Tokens = 0, Stop = 1 };
 
