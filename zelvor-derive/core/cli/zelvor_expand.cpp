@@ -1,12 +1,17 @@
 // zelvor-expand FILE: expands every `#[derive(PrimeField)]` item of a Rust file as the proc
-// macro would, and prints the result as Rust text.
+// macro would, and prints the result as Rust text (through rustfmt when it is on the PATH).
+// zelvor-expand --explain FILE: reports each field's parameters and checks them instead.
 //
 // Each item is handed to the core through the same C ABI and wire format the proc macro uses,
 // so both give the same answer for the same item.
 //
 // Exit status: 0 when every item expanded (or there was none), 1 when an expansion stopped or
 // produced a compile error, 2 for a usage error or a file that cannot be read, lexed or split
-// into items.
+// into items. Warnings of --explain do not change it.
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "abi.hpp"
+#include "cli/explain.hpp"
 #include "item.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
@@ -163,6 +169,55 @@ std::optional<std::string> compile_error_message(const Tokens& out) {
   return string_literal_value(out[2].children[0].text);
 }
 
+// An executable `rustfmt` in a directory of PATH.
+std::optional<std::string> find_rustfmt() {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return std::nullopt;
+  std::istringstream dirs(path);
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/rustfmt";
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string shell_quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// `text` as rustfmt formats it, or nullopt when rustfmt fails. The text goes through a temporary
+// file so a long expansion cannot deadlock a pipe in both directions.
+std::optional<std::string> rustfmt(const std::string& rustfmt_path, const std::string& text) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string tmpl =
+      std::string(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") + "/zelvor-expand-XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  const int fd = mkstemp(name.data());
+  if (fd < 0) return std::nullopt;
+  close(fd);
+  const std::string file(name.data());
+  std::optional<std::string> out;
+  if (std::ofstream(file, std::ios::binary) << text) {
+    const std::string cmd = shell_quote(rustfmt_path) + " --edition 2021 --emit stdout <" +
+                            shell_quote(file) + " 2>/dev/null";
+    if (FILE* pipe = popen(cmd.c_str(), "r")) {
+      std::string formatted;
+      char buf[1 << 16];
+      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) formatted.append(buf, n);
+      if (pclose(pipe) == 0) out = std::move(formatted);
+    }
+  }
+  std::remove(file.c_str());
+  return out;
+}
+
 class Expander {
  public:
   Expander(std::string path, SpanTable spans) : path_(std::move(path)), spans_(std::move(spans)) {}
@@ -174,27 +229,57 @@ class Expander {
     return path_ + ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
   }
 
-  // Prints one site's expansion or its error; true when it expanded.
-  bool run(const DeriveSite& site) const {
-    const wire::Result result = expand(site.input);
+  // The site's expansion, or nullopt after printing its error.
+  std::optional<Tokens> expanded(const DeriveSite& site) const {
+    wire::Result result = expand(site.input);
     if (result.stopped) {
       std::cerr << "error: " << result.message << "\n";
-      return false;
+      return std::nullopt;
     }
     if (std::optional<std::string> message = compile_error_message(result.tokens)) {
       std::cerr << where(result.tokens[0].span, site.derive_span) << ": error: " << *message
                 << "\n";
-      return false;
+      return std::nullopt;
     }
-    std::cout << "// #[derive(PrimeField)] on " << site.name << " at "
-              << where(site.name_span, site.derive_span) << "\n"
-              << print(result.tokens) << "\n";
+    return std::move(result.tokens);
+  }
+
+  // Prints one site's expansion or its error; true when it expanded.
+  bool run(const DeriveSite& site) const {
+    const std::optional<Tokens> tokens = expanded(site);
+    if (!tokens) return false;
+    const std::string text = "// #[derive(PrimeField)] on " + site.name + " at " +
+                             where(site.name_span, site.derive_span) + "\n" + print(*tokens) + "\n";
+    std::optional<std::string> formatted;
+    if (rustfmt_) formatted = rustfmt(*rustfmt_, text);
+    std::cout << (formatted ? *formatted : text);
     return true;
   }
+
+  // Prints one site's report and its warnings, or the error that stops its expansion; true
+  // when it expanded. Only what the derive accepts is explained.
+  bool report(const DeriveSite& site) const {
+    if (!expanded(site)) return false;
+    const Item item = parse_item(site.input);
+    auto number = [&](std::string_view name) {
+      return *parse_decimal(*fetch_attr(name, item.attrs)).value;
+    };
+    const explain::Report report =
+        explain::analyse(site.name, number("PrimeFieldModulus"), number("PrimeFieldGenerator"));
+    const std::string at = where(site.name_span, site.derive_span);
+    std::cout << explain::render(report, at) << std::flush;
+    for (const std::string& w : explain::warnings(report)) {
+      std::cerr << at << ": warning: " << w << "\n";
+    }
+    return true;
+  }
+
+  void format_with(std::optional<std::string> rustfmt_path) { rustfmt_ = std::move(rustfmt_path); }
 
  private:
   std::string path_;
   SpanTable spans_;
+  std::optional<std::string> rustfmt_;
 };
 
 std::optional<std::string> read_file(const std::string& path) {
@@ -207,18 +292,22 @@ std::optional<std::string> read_file(const std::string& path) {
 }
 
 int run(int argc, char** argv) {
-  const std::string usage = "usage: zelvor-expand FILE\n";
-  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::cout
-        << usage
-        << "Prints the expansion of every #[derive(PrimeField)] item of the Rust file FILE.\n";
+  const std::string usage = "usage: zelvor-expand [--explain] FILE\n";
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << usage
+              << "Prints the expansion of every #[derive(PrimeField)] item of the Rust file FILE,\n"
+                 "formatted by rustfmt when it is on the PATH. With --explain, prints each\n"
+                 "field's parameters, chain lengths and checks of its modulus and generator.\n";
     return kOk;
   }
-  if (argc != 2) {
+  const bool explain_mode = !args.empty() && args[0] == "--explain";
+  if (explain_mode) args.erase(args.begin());
+  if (args.size() != 1) {
     std::cerr << usage;
     return kBadInput;
   }
-  const std::string path = argv[1];
+  const std::string path = args[0];
   const std::optional<std::string> source = read_file(path);
   if (!source) {
     std::cerr << "error: cannot read " << path << "\n";
@@ -237,7 +326,7 @@ int run(int argc, char** argv) {
   std::vector<DeriveSite> sites;
   std::vector<BadItem> bad;
   find_sites(tokens, sites, bad);
-  const Expander expander(path, spans);
+  Expander expander(path, spans);
   if (!bad.empty()) {
     for (const BadItem& b : bad) {
       std::cerr << expander.where(b.span, kCallSite) << ": error: " << b.message << "\n";
@@ -248,9 +337,10 @@ int run(int argc, char** argv) {
     std::cerr << "no #[derive(PrimeField)] item in " << path << "\n";
     return kOk;
   }
+  if (!explain_mode) expander.format_with(find_rustfmt());
   bool all_expanded = true;
   for (const DeriveSite& site : sites) {
-    all_expanded = expander.run(site) && all_expanded;
+    all_expanded = (explain_mode ? expander.report(site) : expander.run(site)) && all_expanded;
   }
   return all_expanded ? kOk : kFailed;
 }

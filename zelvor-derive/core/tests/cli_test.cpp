@@ -1,6 +1,7 @@
 // Runs the built zelvor-expand binary on small files and checks its outputs and exit status.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,10 +52,14 @@ class CliTest : public ::testing::Test {
     return path;
   }
 
-  Outcome run(const std::string& args) {
+  // `env` is put before the command, e.g. "PATH=/nonexistent".
+  std::string dir() const { return dir_; }
+
+  Outcome run(const std::string& args, const std::string& env = "") {
     const std::string out = track("stdout");
     const std::string err = track("stderr");
-    const std::string cmd = std::string(ZELVOR_EXPAND_PATH) + " " + args + " >" + out + " 2>" + err;
+    const std::string cmd =
+        env + " " + std::string(ZELVOR_EXPAND_PATH) + " " + args + " >" + out + " 2>" + err;
     const int raw = std::system(cmd.c_str());
     Outcome r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -129,31 +134,162 @@ TEST_F(CliTest, ErrorsAndExitStatus) {
 
 TEST_F(CliTest, UsageErrors) {
   EXPECT_EQ(run("").status, 2);
-  EXPECT_EQ(run("").err, "usage: zelvor-expand FILE\n");
+  EXPECT_EQ(run("").err, "usage: zelvor-expand [--explain] FILE\n");
+  EXPECT_EQ(run("--explain").status, 2);
   const std::string path = write("a.rs", "struct A;\n");
+  EXPECT_EQ(run("--explain " + path + " " + path).status, 2);
   EXPECT_EQ(run(path + " " + path).status, 2);
   const Outcome missing = run(path + ".missing");
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "error: cannot read " + path + ".missing\n");
   const Outcome help = run("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: zelvor-expand FILE\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("usage: zelvor-expand [--explain] FILE\n", 0), 0u);
 }
 
-// The printed expansion is what the entry returns for the item without its derive.
+// The printed expansion is what the entry returns for the item without its derive; without
+// rustfmt on the PATH it is printed as is.
 TEST_F(CliTest, PrintsTheExpansion) {
   const std::string item = std::string(kAttrs) + "pub(crate) struct Fp([u64; 1]);";
   const std::string path =
       write("nested.rs",
             "mod m {\n    fn f() {\n        #[derive(Clone, ::zelvor::PrimeField, Debug)]\n" +
                 item + "\n    }\n}\n");
-  const Outcome r = run(path);
+  const Outcome r = run(path, "PATH=/nonexistent");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::string header = "// #[derive(PrimeField)] on Fp at " + path + ":7:19\n";
   ASSERT_EQ(r.out.substr(0, header.size()), header);
   const std::string body = r.out.substr(header.size());
   EXPECT_EQ(body, print(prime_field(lex(item))) + "\n");
+}
+
+// The report of every field, its warnings on stderr, and the error of an item that does not
+// expand; warnings leave the exit status alone, the error does not.
+TEST_F(CliTest, ExplainsEachField) {
+  const std::string fixture =
+      "// Two fields: one sound, one with a generator that is a square.\n"
+      "#[derive(PrimeField)]\n"
+      "#[PrimeFieldModulus = \"18446744069414584321\"]\n"
+      "#[PrimeFieldGenerator = \"7\"]\n"
+      "#[PrimeFieldReprEndianness = \"little\"]\n"
+      "struct Goldilocks([u64; 2]);\n"
+      "\n"
+      "#[derive(PrimeField)]\n"
+      "#[PrimeFieldModulus = \"1_000_000_007\"]\n"
+      "#[PrimeFieldGenerator = \"4\"]\n"
+      "#[PrimeFieldReprEndianness = \"big\"]\n"
+      "pub struct Small([u64; 1]);\n";
+  const std::string path = write("fields.rs", fixture);
+  const std::string report =
+      "Goldilocks at FILE:6:8\n"
+      "  modulus m        18446744069414584321\n"
+      "  bit length       64\n"
+      "  limbs            2\n"
+      "  REPR_SHAVE_BITS  64\n"
+      "  S                32 (m - 1 = 2^S * t, t odd)\n"
+      "  t                0xffffffff (32 bits)\n"
+      "  sqrt             constant-time Tonelli-Shanks, since m = 1 (mod 4); w = self^((t - 1) / "
+      "2)\n"
+      "  inversion chain  self^(m - 2): 63 squarings, 10 multiplications\n"
+      "  sqrt chain       self^((t - 1) / 2): 30 squarings, 8 multiplications; the 32 rounds add "
+      "529 squarings, 67 multiplications\n"
+      "  modulus          probable prime (Baillie-PSW)\n"
+      "  generator g      7: a quadratic non-residue\n"
+      "  m - 1            2^32 * 3 * 5 * 17 * 257 * 65537\n"
+      "  group            g generates the whole multiplicative group; the smallest generator is "
+      "7\n"
+      "Small at FILE:12:12\n"
+      "  modulus m        1000000007\n"
+      "  bit length       30\n"
+      "  limbs            1\n"
+      "  REPR_SHAVE_BITS  34\n"
+      "  S                1 (m - 1 = 2^S * t, t odd)\n"
+      "  t                0x1dcd6503 (29 bits)\n"
+      "  sqrt             fixed power self^((m + 1) / 4), since m = 3 (mod 4)\n"
+      "  inversion chain  self^(m - 2): 25 squarings, 16 multiplications\n"
+      "  sqrt chain       self^((m + 1) / 4): 23 squarings, 14 multiplications; the check adds 1 "
+      "multiplication\n"
+      "  modulus          probable prime (Baillie-PSW)\n"
+      "  generator g      4: a quadratic residue\n"
+      "  m - 1            2 * 500000003\n"
+      "  group            g does not generate the whole multiplicative group (g^((m - 1) / q) = 1 "
+      "for q = 2); the smallest generator is 5\n";
+  const std::string warnings =
+      "FILE:12:12: warning: the generator 4 of Small is a quadratic residue: ROOT_OF_UNITY is "
+      "not a primitive 2^S-th root of unity\n"
+      "FILE:12:12: warning: the generator 4 of Small does not generate the whole multiplicative "
+      "group; the smallest generator is 5\n";
+  auto with_path = [&](std::string text) {
+    for (std::size_t at; (at = text.find("FILE")) != std::string::npos;) {
+      text.replace(at, 4, path);
+    }
+    return text;
+  };
+  const Outcome r = run("--explain " + path);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, with_path(report));
+  EXPECT_EQ(r.err, with_path(warnings));
+
+  // A composite modulus is explained and warned about, since the derive accepts it; an item
+  // that stops is reported as in a plain expansion.
+  const std::string bad = write("bad.rs",
+                                "#[derive(PrimeField)]\n"
+                                "#[PrimeFieldModulus = \"561\"]\n"
+                                "#[PrimeFieldGenerator = \"2\"]\n"
+                                "#[PrimeFieldReprEndianness = \"big\"]\n"
+                                "struct Carmichael([u64; 1]);\n"
+                                "#[derive(PrimeField)]\n"
+                                "#[PrimeFieldModulus = \"562\"]\n"
+                                "#[PrimeFieldGenerator = \"2\"]\n"
+                                "#[PrimeFieldReprEndianness = \"big\"]\n"
+                                "struct Even([u64; 1]);\n");
+  const Outcome b = run("--explain " + bad);
+  EXPECT_EQ(b.status, 1);
+  EXPECT_NE(b.out.find("  modulus          composite: divisible by 3\n"), std::string::npos);
+  EXPECT_EQ(b.err, bad +
+                       ":5:8: warning: the modulus of Carmichael is not prime (composite: "
+                       "divisible by 3): its elements do not form a field, and inversion and "
+                       "square roots are wrong\n"
+                       "error: PrimeFieldModulus must be an odd number greater than 2\n");
+}
+
+// The plain expansion goes through the first `rustfmt` on the PATH; when it fails, or there is
+// none, the text is printed as the core returns it.
+TEST_F(CliTest, FormatsWithRustfmt) {
+  const std::string item = std::string(kAttrs) + "struct Fp([u64; 1]);\n";
+  const std::string path = write("fp.rs", "#[derive(PrimeField)]\n" + item);
+  const std::string plain =
+      "// #[derive(PrimeField)] on Fp at " + path + ":5:8\n" + print(prime_field(lex(item))) + "\n";
+  const Outcome none = run(path, "PATH=/nonexistent");
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out, plain);
+
+  // Stand-ins for rustfmt: one shows its arguments and input, one fails after some output.
+  const std::string good = dir() + "/good";
+  const std::string failing = dir() + "/failing";
+  ASSERT_EQ(mkdir(good.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(failing.c_str(), 0700), 0);
+  const std::string good_fmt =
+      write("good/rustfmt", "#!/bin/sh\necho \"formatted with $*\"\ncat\n");
+  const std::string failing_fmt = write("failing/rustfmt", "#!/bin/sh\necho partial\nexit 1\n");
+  ASSERT_EQ(chmod(good_fmt.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(failing_fmt.c_str(), 0700), 0);
+
+  const Outcome formatted = run(path, "PATH=" + good + ":/usr/bin:/bin");
+  ASSERT_EQ(formatted.status, 0) << formatted.err;
+  EXPECT_EQ(formatted.out, "formatted with --edition 2021 --emit stdout\n" + plain);
+  const Outcome failed = run(path, "PATH=" + failing + ":" + good + ":/usr/bin:/bin");
+  ASSERT_EQ(failed.status, 0) << failed.err;
+  EXPECT_EQ(failed.out, plain);
+  std::remove(good_fmt.c_str());
+  std::remove(failing_fmt.c_str());
+  rmdir(good.c_str());
+  rmdir(failing.c_str());
+
+  // --explain never formats.
+  const Outcome explained = run("--explain " + path, "PATH=" + good + ":/usr/bin:/bin");
+  EXPECT_EQ(explained.out.rfind("Fp at " + path + ":5:8\n", 0), 0u);
 }
 
 }  // namespace

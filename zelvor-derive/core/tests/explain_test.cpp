@@ -1,0 +1,401 @@
+// Tests of the --explain checks: Baillie-PSW and its parts against GMP and known pseudoprimes,
+// the factoring of m - 1, the generator checks against brute force, chain costs against the
+// emitted powers, and the report's text and warnings.
+#include "cli/explain.hpp"
+
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pow_fixed.hpp"
+#include "stop.hpp"
+#include "tokens.hpp"
+
+namespace {
+
+using zelvor::BigUint;
+namespace ex = zelvor::explain;
+using Verdict = ex::Primality::Verdict;
+
+mpz_class to_mpz(const BigUint& x) { return mpz_class(x.to_decimal()); }
+BigUint from_mpz(const mpz_class& x) { return *BigUint::from_decimal(x.get_str()); }
+BigUint dec(const char* s) { return *BigUint::from_decimal(s); }
+BigUint pow2(std::size_t k) { return BigUint(1) << k; }
+
+bool gmp_prime(const mpz_class& n) { return mpz_probab_prime_p(n.get_mpz_t(), 40) > 0; }
+
+TEST(ExplainPrimality, AgreesWithGmpOnWords) {
+  std::vector<std::uint64_t> ns;
+  for (std::uint64_t n = 0; n < 20000; ++n) ns.push_back(n);
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 3000; ++i) {
+    const std::uint64_t r = rng();
+    ns.push_back(r >> (i % 40));
+    ns.push_back(static_cast<std::uint32_t>(r) * std::uint64_t(r >> 32 | 1));  // often composite
+  }
+  for (std::uint64_t n : ns) {
+    ASSERT_EQ(ex::is_probable_prime(n), gmp_prime(mpz_class(std::to_string(n)))) << n;
+  }
+}
+
+TEST(ExplainPrimality, AgreesWithGmpOnLargeNumbers) {
+  gmp_randclass rng(gmp_randinit_default);
+  rng.seed(7);
+  for (unsigned bits : {64u, 65u, 127u, 256u, 381u, 521u, 768u}) {
+    for (int i = 0; i < 8; ++i) {
+      mpz_class n = rng.get_z_bits(bits) | 1;
+      mpz_class p;
+      mpz_nextprime(p.get_mpz_t(), n.get_mpz_t());
+      mpz_class q;
+      mpz_nextprime(q.get_mpz_t(), p.get_mpz_t());
+      for (const mpz_class& x : {n, p, mpz_class(p * q), mpz_class(p * p)}) {
+        ASSERT_EQ(ex::is_probable_prime(from_mpz(x)), gmp_prime(x)) << x.get_str();
+      }
+    }
+  }
+}
+
+TEST(ExplainPrimality, JacobiAgreesWithGmp) {
+  gmp_randclass rng(gmp_randinit_default);
+  rng.seed(11);
+  for (int i = 0; i < 2000; ++i) {
+    const mpz_class n = rng.get_z_bits(1 + i % 300) | 1;
+    const mpz_class a = rng.get_z_bits(1 + (i * 7) % 320);
+    ASSERT_EQ(ex::jacobi(from_mpz(a), from_mpz(n)), mpz_jacobi(a.get_mpz_t(), n.get_mpz_t()))
+        << a.get_str() << " / " << n.get_str();
+  }
+}
+
+// Known primes and the composites that fool one half of the test but not the other.
+TEST(ExplainPrimality, NamedModuli) {
+  struct Case {
+    const char* what;
+    BigUint n;
+    Verdict verdict;
+    std::uint32_t factor;  // for SmallFactor
+  };
+  const BigUint bls_r =
+      dec("52435875175126190479447740508185965837690552500527637822603658699938581184513");
+  const std::vector<Case> cases = {
+      {"2", 2, Verdict::ProbablePrime, 0},
+      {"3", 3, Verdict::ProbablePrime, 0},
+      {"997", 997, Verdict::ProbablePrime, 0},
+      {"1009", 1009, Verdict::ProbablePrime, 0},
+      {"0", 0, Verdict::BelowTwo, 0},
+      {"1", 1, Verdict::BelowTwo, 0},
+      {"even", pow2(100), Verdict::SmallFactor, 2},
+      {"2^61 - 1", pow2(61) - 1, Verdict::ProbablePrime, 0},
+      {"2^89 - 1", pow2(89) - 1, Verdict::ProbablePrime, 0},
+      {"2^127 - 1", pow2(127) - 1, Verdict::ProbablePrime, 0},
+      {"2^521 - 1", pow2(521) - 1, Verdict::ProbablePrime, 0},
+      {"2^607 - 1", pow2(607) - 1, Verdict::ProbablePrime, 0},
+      {"2^64 - 2^32 + 1", pow2(64) - pow2(32) + 1, Verdict::ProbablePrime, 0},
+      {"2^255 - 19", pow2(255) - 19, Verdict::ProbablePrime, 0},
+      {"BLS12-381 r", bls_r, Verdict::ProbablePrime, 0},
+      // Mersenne numbers with a prime exponent are strong pseudoprimes to base 2.
+      {"2^11 - 1 = 23 * 89", 2047, Verdict::SmallFactor, 23},
+      {"2^67 - 1", pow2(67) - 1, Verdict::Lucas, 0},
+      {"2^523 - 1", pow2(523) - 1, Verdict::Lucas, 0},
+      // Carmichael numbers: Fermat liars to every coprime base.
+      {"561", 561, Verdict::SmallFactor, 3},
+      {"1729", 1729, Verdict::SmallFactor, 7},
+      {"Carmichael 1171 * 2341 * 3511", dec("9624742921"), Verdict::MillerRabin, 0},
+      {"Carmichael and spsp(2) 1657 * 3313 * 4969", dec("27278026129"), Verdict::Lucas, 0},
+      // Strong pseudoprimes to base 2 without a factor below 1000: Lucas decides.
+      {"spsp(2) 3215031751 = 151 * 751 * 28351", dec("3215031751"), Verdict::SmallFactor, 151},
+      {"spsp(2,3,5) 25326001 = 2251 * 11251", 25326001, Verdict::Lucas, 0},
+      {"spsp(2..23) 3825123056546413051", dec("3825123056546413051"), Verdict::Lucas, 0},
+      // Wieferich squares are strong pseudoprimes to base 2.
+      {"1093^2", 1093 * 1093, Verdict::Square, 0},
+      {"3511^2", 3511 * 3511, Verdict::Square, 0},
+      // Products of two large primes.
+      {"(2^61 - 1)(2^89 - 1)", (pow2(61) - 1) * (pow2(89) - 1), Verdict::MillerRabin, 0},
+      {"(2^127 - 1)^2", (pow2(127) - 1) * (pow2(127) - 1), Verdict::MillerRabin, 0},
+      {"r * (2^255 - 19)", bls_r * (pow2(255) - 19), Verdict::MillerRabin, 0},
+  };
+  for (const Case& c : cases) {
+    const ex::Primality p = ex::primality(c.n);
+    EXPECT_EQ(static_cast<int>(p.verdict), static_cast<int>(c.verdict)) << c.what;
+    if (c.verdict == Verdict::SmallFactor) {
+      EXPECT_EQ(p.factor, c.factor) << c.what;
+    }
+    EXPECT_EQ(p.prime(), gmp_prime(to_mpz(c.n))) << c.what;
+  }
+}
+
+// Each half of Baillie-PSW on its own, on numbers that fool it.
+TEST(ExplainPrimality, HalvesOnTheirPseudoprimes) {
+  // Strong pseudoprimes to base 2 (including a Carmichael number and 2^11 - 1).
+  for (const char* n :
+       {"2047", "3277", "4033", "4681", "8321", "15841", "29341", "42799", "3215031751", "25326001",
+        "3825123056546413051", "1194649", "27278026129"}) {
+    EXPECT_TRUE(ex::miller_rabin(dec(n), 2)) << n;
+    EXPECT_FALSE(ex::strong_lucas(dec(n))) << n;
+  }
+  // Strong Lucas pseudoprimes (Selfridge parameters).
+  for (const char* n : {"5459", "5777", "10877", "16109", "18971", "22499", "24569", "25199",
+                        "40309", "58519", "75077", "97439"}) {
+    EXPECT_TRUE(ex::strong_lucas(dec(n))) << n;
+    EXPECT_FALSE(ex::miller_rabin(dec(n), 2)) << n;
+  }
+  // Both halves accept primes; squares are not Lucas probable primes.
+  for (const BigUint& p : {BigUint(1009), pow2(127) - 1, pow2(255) - 19}) {
+    EXPECT_TRUE(ex::miller_rabin(p, 2));
+    EXPECT_TRUE(ex::strong_lucas(p));
+    EXPECT_FALSE(ex::strong_lucas(p * p));
+    EXPECT_TRUE(ex::is_square(p * p));
+    EXPECT_FALSE(ex::is_square(p * p + 1));
+    EXPECT_FALSE(ex::is_square(p * p - 1));
+  }
+}
+
+// The product of the factors is n, each factor is prime, and a left-over cofactor is composite.
+void expect_factorization(const BigUint& n, const ex::Factorization& f, const std::string& what) {
+  BigUint product = f.cofactor;
+  for (std::size_t i = 0; i < f.factors.size(); ++i) {
+    const auto& [p, e] = f.factors[i];
+    EXPECT_TRUE(gmp_prime(to_mpz(p))) << what << ": " << p.to_decimal();
+    EXPECT_GE(e, 1u) << what;
+    if (i > 0) {
+      EXPECT_LT(f.factors[i - 1].first, p) << what;
+    }
+    for (std::uint32_t k = 0; k < e; ++k) product *= p;
+  }
+  EXPECT_EQ(product, n) << what;
+  if (!f.complete()) {
+    EXPECT_FALSE(gmp_prime(to_mpz(f.cofactor))) << what;
+  }
+}
+
+TEST(ExplainFactor, Table) {
+  const BigUint p40 = from_mpz(mpz_class("1099511627791"));  // the first prime above 2^40
+  const BigUint p100 = pow2(89) - 1;
+  struct Case {
+    const char* what;
+    BigUint n;
+    std::uint32_t bound;
+    bool complete;
+    std::size_t factors;  // distinct primes found
+  };
+  const std::vector<Case> cases = {
+      {"1", 1, ex::kTrialBound, true, 0},
+      {"2^64", pow2(64), ex::kTrialBound, true, 1},
+      {"2^127 - 2", pow2(127) - 2, ex::kTrialBound, true, 12},
+      {"Goldilocks - 1", pow2(64) - pow2(32), ex::kTrialBound, true, 6},
+      {"BLS12-381 r - 1",
+       dec("52435875175126190479447740508185965837690552500527637822603658699938581184512"),
+       ex::kTrialBound, true, 12},
+      // A prime cofactor above the trial bound.
+      {"6 * (2^89 - 1)", p100 * 6, ex::kTrialBound, true, 3},
+      // Two factors above the trial bound that rho splits.
+      {"p40 * (2^31 - 1) * 4", p40 * (pow2(31) - 1) * 4, ex::kTrialBound, true, 3},
+      // Rho still splits factors that trial division was told to skip.
+      {"small bound", BigUint(1000003) * 999983 * 3, 10, true, 3},
+      // Two large primes: neither trial division nor rho within its budget.
+      {"(2^89 - 1)(2^107 - 1) * 10", p100 * (pow2(107) - 1) * 10, ex::kTrialBound, false, 2},
+  };
+  for (const Case& c : cases) {
+    const ex::Factorization f = ex::factor(c.n, c.bound);
+    expect_factorization(c.n, f, c.what);
+    EXPECT_EQ(f.complete(), c.complete) << c.what;
+    EXPECT_EQ(f.factors.size(), c.factors) << c.what;
+  }
+  EXPECT_THROW(ex::factor(0), zelvor::Stop);
+}
+
+// For every small prime and every generator up to past the modulus, the report agrees with
+// the brute-force order and squares.
+TEST(ExplainGenerator, AgreesWithBruteForce) {
+  for (std::uint64_t m = 3; m < 160; m += 2) {
+    if (!gmp_prime(mpz_class(std::to_string(m)))) continue;
+    std::set<std::uint64_t> squares;
+    for (std::uint64_t x = 1; x < m; ++x) squares.insert(x * x % m);
+    auto order = [&](std::uint64_t g) {
+      std::uint64_t k = 1;
+      for (std::uint64_t y = g; y != 1; y = y * g % m) ++k;
+      return k;
+    };
+    std::uint64_t smallest = 0;
+    for (std::uint64_t g = 2; g < m && smallest == 0; ++g) {
+      if (order(g) == m - 1) smallest = g;
+    }
+    for (std::uint64_t g = 0; g < m + 3; ++g) {
+      const std::uint64_t gm = g % m;
+      const ex::Report r = ex::analyse("F", m, g);
+      const std::string what = std::to_string(g) + " mod " + std::to_string(m);
+      ASSERT_TRUE(r.primality.prime()) << what;
+      ASSERT_TRUE(r.nonresidue && r.full_generator && r.smallest_generator) << what;
+      EXPECT_EQ(*r.nonresidue, gm != 0 && squares.count(gm) == 0) << what;
+      const bool full = gm != 0 && order(gm) == m - 1;
+      EXPECT_EQ(*r.full_generator, full) << what;
+      EXPECT_EQ(r.missed_factors.empty(), full) << what;
+      for (const BigUint& q : r.missed_factors) {
+        EXPECT_TRUE(gm == 0 || (m - 1) % order(gm) == 0) << what;
+        EXPECT_EQ((m - 1) % q.low_u64(), 0u) << what;
+        EXPECT_TRUE(gm == 0 || ((m - 1) / q.low_u64()) % order(gm) == 0) << what;
+      }
+      EXPECT_EQ(*r.smallest_generator, BigUint(smallest)) << what;
+    }
+  }
+}
+
+// The chain costs are the squarings and products the emitted power performs.
+TEST(ExplainChain, CostsMatchTheEmittedPower) {
+  const BigUint bls_r =
+      dec("52435875175126190479447740508185965837690552500527637822603658699938581184513");
+  for (const BigUint& e : {BigUint(1), BigUint(2), BigUint(3), BigUint(5), BigUint(255),
+                           pow2(64) - pow2(32) - 1, bls_r - 2, (bls_r - 1) >> 33}) {
+    const zelvor::Tokens body = zelvor::pow_fixed::generate(zelvor::quote("self"), e);
+    std::size_t squares = 0;
+    std::size_t products = 0;
+    for (const zelvor::Token& t : body) {
+      squares += t.is_ident("square");
+      products += t.is_punct('*');
+    }
+    const ex::ChainCost cost = ex::chain_cost(e);
+    EXPECT_EQ(cost.squarings, squares) << e.to_decimal();
+    EXPECT_EQ(cost.multiplications, products) << e.to_decimal();
+  }
+}
+
+TEST(ExplainReport, Parameters) {
+  struct Case {
+    BigUint m;
+    std::size_t bits, limbs, shave;
+    std::uint32_t s;
+    BigUint t;
+    ex::SqrtBody sqrt;
+  };
+  const std::vector<Case> cases = {
+      {3, 2, 1, 62, 1, 1, ex::SqrtBody::FixedPower},
+      {13, 4, 1, 60, 2, 3, ex::SqrtBody::TonelliShanks},
+      {17, 5, 1, 59, 4, 1, ex::SqrtBody::TonelliShanksOne},
+      {pow2(63) + 1, 64, 2, 64, 63, 1, ex::SqrtBody::TonelliShanksOne},  // composite is fine here
+      {pow2(255) - 19, 255, 4, 1, 2, (pow2(253) - 5), ex::SqrtBody::TonelliShanks},
+      {pow2(256) - pow2(32) - 977, 256, 5, 64, 1, (pow2(255) - pow2(31) - 489),
+       ex::SqrtBody::FixedPower},
+  };
+  for (const Case& c : cases) {
+    const ex::Report r = ex::analyse("F", c.m, 2);
+    const std::string what = c.m.to_decimal();
+    EXPECT_EQ(r.bits, c.bits) << what;
+    EXPECT_EQ(r.limbs, c.limbs) << what;
+    EXPECT_EQ(r.shave_bits, c.shave) << what;
+    EXPECT_EQ(r.s, c.s) << what;
+    EXPECT_EQ(r.t, c.t) << what;
+    EXPECT_EQ(r.sqrt, c.sqrt) << what;
+    EXPECT_EQ(r.inversion.squarings + r.inversion.multiplications,
+              ex::chain_cost(c.m - 2).squarings + ex::chain_cost(c.m - 2).multiplications);
+  }
+  EXPECT_THROW(ex::analyse("F", 15 * 2, 7), zelvor::Stop);
+  EXPECT_THROW(ex::analyse("F", 1, 7), zelvor::Stop);
+}
+
+TEST(ExplainReport, Text) {
+  EXPECT_EQ(ex::render(ex::analyse("Fp", 13, 5), "f.rs:3:8"),
+            "Fp at f.rs:3:8\n"
+            "  modulus m        13\n"
+            "  bit length       4\n"
+            "  limbs            1\n"
+            "  REPR_SHAVE_BITS  60\n"
+            "  S                2 (m - 1 = 2^S * t, t odd)\n"
+            "  t                0x3 (2 bits)\n"
+            "  sqrt             constant-time Tonelli-Shanks, since m = 1 (mod 4); w = "
+            "self^((t - 1) / 2)\n"
+            "  inversion chain  self^(m - 2): 3 squarings, 2 multiplications\n"
+            "  sqrt chain       self^((t - 1) / 2): 0 squarings, 0 multiplications; the 2 rounds "
+            "add 4 squarings, 7 multiplications\n"
+            "  modulus          probable prime (Baillie-PSW)\n"
+            "  generator g      5: a quadratic non-residue\n"
+            "  m - 1            2^2 * 3\n"
+            "  group            g does not generate the whole multiplicative group "
+            "(g^((m - 1) / q) = 1 for q = 3); the smallest generator is 2\n");
+  EXPECT_EQ(ex::render(ex::analyse("Fq", 17, 20), "f.rs:9:8"),
+            "Fq at f.rs:9:8\n"
+            "  modulus m        17\n"
+            "  bit length       5\n"
+            "  limbs            1\n"
+            "  REPR_SHAVE_BITS  59\n"
+            "  S                4 (m - 1 = 2^S * t, t odd)\n"
+            "  t                0x1 (1 bits)\n"
+            "  sqrt             constant-time Tonelli-Shanks, since m = 1 (mod 4); w = Fq::ONE, "
+            "since t = 1\n"
+            "  inversion chain  self^(m - 2): 3 squarings, 3 multiplications\n"
+            "  sqrt chain       none; the 4 rounds take 11 squarings, 11 multiplications\n"
+            "  modulus          probable prime (Baillie-PSW)\n"
+            "  generator g      20 (3 mod m): a quadratic non-residue\n"
+            "  m - 1            2^4\n"
+            "  group            g generates the whole multiplicative group; the smallest "
+            "generator is 3\n");
+  EXPECT_EQ(ex::render(ex::analyse("Fc", 2047, 3), "f.rs:1:1"),
+            "Fc at f.rs:1:1\n"
+            "  modulus m        2047\n"
+            "  bit length       11\n"
+            "  limbs            1\n"
+            "  REPR_SHAVE_BITS  53\n"
+            "  S                1 (m - 1 = 2^S * t, t odd)\n"
+            "  t                0x3ff (10 bits)\n"
+            "  sqrt             fixed power self^((m + 1) / 4), since m = 3 (mod 4)\n"
+            "  inversion chain  self^(m - 2): 10 squarings, 5 multiplications\n"
+            "  sqrt chain       self^((m + 1) / 4): 9 squarings, 0 multiplications; the check "
+            "adds 1 multiplication\n"
+            "  modulus          composite: divisible by 23\n"
+            "  generator g      3: not checked, the modulus is not prime\n");
+}
+
+TEST(ExplainReport, Warnings) {
+  struct Case {
+    BigUint m;
+    BigUint g;
+    std::vector<std::string> warnings;
+  };
+  const BigUint spsp = dec("3825123056546413051");
+  const std::vector<Case> cases = {
+      {13, 2, {}},
+      {pow2(255) - 19, 2, {}},
+      {17, 20, {"the generator 20 of F is not below the modulus; it is used mod m"}},
+      {13,
+       5,
+       {"the generator 5 of F does not generate the whole multiplicative group; the smallest "
+        "generator is 2"}},
+      {13,
+       4,
+       {"the generator 4 of F is a quadratic residue: ROOT_OF_UNITY is not a primitive "
+        "2^S-th root of unity and sqrt misses roots",
+        "the generator 4 of F does not generate the whole multiplicative group; the smallest "
+        "generator is 2"}},
+      {7,
+       2,
+       {"the generator 2 of F is a quadratic residue: ROOT_OF_UNITY is not a primitive "
+        "2^S-th root of unity",
+        "the generator 2 of F does not generate the whole multiplicative group; the smallest "
+        "generator is 3"}},
+      {7,
+       14,
+       {"the generator 14 of F is not below the modulus; it is used mod m",
+        "the generator 14 of F is a quadratic residue: ROOT_OF_UNITY is not a primitive "
+        "2^S-th root of unity",
+        "the generator 14 of F does not generate the whole multiplicative group; the smallest "
+        "generator is 3"}},
+      {561,
+       2,
+       {"the modulus of F is not prime (composite: divisible by 3): its elements do not form a "
+        "field, and inversion and square roots are wrong"}},
+      {spsp,
+       2,
+       {"the modulus of F is not prime (composite: a strong probable prime to base 2 but not a "
+        "strong Lucas probable prime): its elements do not form a field, and inversion and "
+        "square roots are wrong"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ex::warnings(ex::analyse("F", c.m, c.g)), c.warnings)
+        << c.g.to_decimal() << " mod " << c.m.to_decimal();
+  }
+}
+
+}  // namespace
