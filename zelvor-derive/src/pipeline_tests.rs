@@ -221,8 +221,10 @@ fn via_cli(name: &str, source: &str) -> Expansion {
     std::fs::create_dir_all(&dir).unwrap();
     let file = dir.join(format!("{name}.rs"));
     std::fs::write(&file, source).unwrap();
+    // Without PATH the CLI finds no rustfmt and prints the core's tokens as they are.
     let out = Command::new(cli_path())
         .arg(&file)
+        .env_remove("PATH")
         .output()
         .expect("zelvor-expand runs");
     let stdout = String::from_utf8(out.stdout).unwrap();
