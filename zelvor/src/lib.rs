@@ -73,6 +73,35 @@ pub use zelvor_derive::PrimeField;
 /// [`Product`] over iterators of owned or borrowed elements. Methods that
 /// return [`Choice`] or [`CtOption`] run in time independent of the values
 /// involved; methods named `_vartime` make no such promise.
+///
+/// ```
+/// # include!("../tests/toy_field/mod.rs");
+/// # toy_field!(F13, 13, 2, "0xd");
+/// use zelvor::Field;
+///
+/// # fn main() {
+/// // F13 is the field of integers modulo 13.
+/// let x = F13::from(5);
+/// assert_eq!(x * x.invert().unwrap(), F13::ONE);
+/// assert!(bool::from(F13::ZERO.invert().is_none()));
+/// assert_eq!(x.square(), F13::from(12)); // 25 = 12 (mod 13)
+/// assert_eq!(x.double() - x, x);
+///
+/// // Square roots: 12 = 5^2 is a square, 2 is not.
+/// let root = F13::from(12).sqrt().unwrap();
+/// assert!(root == x || root == -x);
+/// assert!(bool::from(F13::from(2).sqrt().is_none()));
+/// let (is_square, r) = F13::sqrt_ratio(&F13::from(12), &F13::from(3)); // 12 / 3 = 4
+/// assert!(bool::from(is_square));
+/// assert_eq!(r.square(), F13::from(4));
+///
+/// // Operators take owned or borrowed operands; Sum and Product fold iterators.
+/// let xs = [1, 2, 3, 4].map(F13::from);
+/// assert_eq!(xs.iter().sum::<F13>(), F13::from(10));
+/// assert_eq!(xs.iter().product::<F13>(), F13::from(11)); // 24 = 11 (mod 13)
+/// assert_eq!(xs[1] * &xs[2] + xs[3], F13::from(10));
+/// # }
+/// ```
 pub trait Field:
     Sized
     + Eq
@@ -246,6 +275,58 @@ pub trait Field:
 ///
 /// Elements convert to and from a canonical byte representation of their
 /// integer value in `0..m` and from integers, which are reduced modulo m.
+///
+/// ```
+/// # include!("../tests/toy_field/mod.rs");
+/// # toy_field!(F13, 13, 2, "0xd");
+/// use zelvor::{Field, PrimeField};
+///
+/// # fn main() {
+/// // F13, the integers modulo 13, stores an element as 8 little-endian bytes.
+/// let x = F13::from(11);
+/// assert_eq!(x.to_repr(), [11, 0, 0, 0, 0, 0, 0, 0]);
+/// assert_eq!(F13::from_repr(x.to_repr()).unwrap(), x);
+/// assert!(bool::from(F13::from_repr([13, 0, 0, 0, 0, 0, 0, 0]).is_none()));
+/// assert!(bool::from(x.is_odd()));
+///
+/// // 13 - 1 = 2^2 * 3: ROOT_OF_UNITY has order 2^S = 4.
+/// assert_eq!(F13::S, 2);
+/// let w = F13::ROOT_OF_UNITY;
+/// assert_eq!(w.square(), -F13::ONE);
+/// assert_eq!(w * F13::ROOT_OF_UNITY_INV, F13::ONE);
+/// assert_eq!(F13::TWO_INV.double(), F13::ONE);
+/// assert_eq!(F13::MODULUS, "0xd");
+/// # }
+/// ```
+///
+/// A derived field chooses its byte order with `PrimeFieldReprEndianness`:
+///
+/// ```
+/// # #[cfg(feature = "derive")] mod example {
+/// use zelvor::{Field, PrimeField};
+///
+/// #[derive(PrimeField)]
+/// #[PrimeFieldModulus = "18446744069414584321"]
+/// #[PrimeFieldGenerator = "7"]
+/// #[PrimeFieldReprEndianness = "big"]
+/// pub struct Goldilocks([u64; 2]);
+///
+/// pub fn main() {
+///     // 2^64 - 2^32 + 1 needs two limbs, so its representation has 16 bytes.
+///     let x = Goldilocks::from(0x0102);
+///     let mut expected = [0u8; 16];
+///     expected[14..].copy_from_slice(&[1, 2]);
+///     assert_eq!(x.to_repr().as_ref(), &expected[..]);
+///     assert_eq!(Goldilocks::from_repr(x.to_repr()).unwrap(), x);
+///     assert_eq!(Goldilocks::S, 32);
+///     assert_eq!(Goldilocks::ROOT_OF_UNITY.pow([1 << 31]), -Goldilocks::ONE);
+/// }
+/// # }
+/// # fn main() {
+/// #     #[cfg(feature = "derive")]
+/// #     example::main();
+/// # }
+/// ```
 pub trait PrimeField: Field + From<u64> {
     /// The canonical byte representation of an element; its byte order is the
     /// field's choice.
