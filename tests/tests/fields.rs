@@ -185,6 +185,22 @@ fn val<F: Described>(x: &F) -> BigUint {
     decode::<F>(&x.to_repr())
 }
 
+/// The canonical value of an operation's result, which must be held below m. Conversion to bytes
+/// reduces out of Montgomery form and would hide limbs at or above m; negation works on the limbs
+/// as they are, so for limbs L ≥ m it yields the value of R − L, one more than the negation; and
+/// the variable-time zero test looks at the limbs only, so it misses a zero held as m.
+fn res<F: Described>(rf: &Reference, z: &F) -> BigUint {
+    let v = val(z);
+    let name = F::NAME;
+    assert_eq!(
+        z.is_zero_vartime(),
+        v.is_zero(),
+        "{name}: zero test of a result {v}"
+    );
+    assert_eq!(val(&-*z), rf.neg(&v), "{name}: result {v} held unreduced");
+    v
+}
+
 /// Edge values followed by `random` seeded random values.
 fn sample(rf: &Reference, random: usize, seed: u64) -> Vec<BigUint> {
     let mut rng = SplitMix64::new(seed ^ rf.m.iter_u64_digits().next().unwrap());
@@ -276,7 +292,7 @@ fn check_conversions<F: Described>(random: usize) {
     words.extend((0..random).map(|_| rng.next_word()));
     for w in words {
         let want = BigUint::from(w) % &rf.m;
-        assert_eq!(val(&F::from(w)), want, "{name}: from({w})");
+        assert_eq!(res(&rf, &F::from(w)), want, "{name}: from({w})");
         let x = F::from(w);
         assert_eq!(decode::<F>(&x.into()), want, "{name}: Repr::from(element)");
         assert_eq!(
@@ -293,7 +309,7 @@ fn check_conversions<F: Described>(random: usize) {
     );
     for w in wide {
         let want = BigUint::from(w) % &rf.m;
-        assert_eq!(val(&F::from_u128(w)), want, "{name}: from_u128({w})");
+        assert_eq!(res(&rf, &F::from_u128(w)), want, "{name}: from_u128({w})");
     }
 
     // from_str_vartime: values below m, m itself, and values far above it.
@@ -307,7 +323,7 @@ fn check_conversions<F: Described>(random: usize) {
     texts.push((big.to_string(), BigUint::from(3u32) % &rf.m));
     for (text, want) in &texts {
         let x = F::from_str_vartime(text).unwrap_or_else(|| panic!("{name}: parse {text}"));
-        assert_eq!(&val(&x), want, "{name}: from_str_vartime({text})");
+        assert_eq!(&res(&rf, &x), want, "{name}: from_str_vartime({text})");
     }
     for bad in ["", "01", "-1", "+1", "1a", " 1", "0x1"] {
         assert!(
@@ -360,14 +376,14 @@ fn check_conversions<F: Described>(random: usize) {
 /// One element, its value, and the reference.
 fn check_unary<F: Described>(rf: &Reference, v: &BigUint, x: F, exps: &[Vec<u64>]) {
     let name = F::NAME;
-    assert_eq!(val(&-x), rf.neg(v), "{name}: -{v}");
+    assert_eq!(res(rf, &-x), rf.neg(v), "{name}: -{v}");
     assert!(-(-x) == x, "{name}: -(-{v})");
     assert!(x + (-x) == F::ZERO, "{name}: {v} + -{v}");
-    assert_eq!(val(&x.double()), rf.add(v, v), "{name}: double({v})");
+    assert_eq!(res(rf, &x.double()), rf.add(v, v), "{name}: double({v})");
     assert!(x.double() == x + x, "{name}: double({v}) == {v} + {v}");
-    assert_eq!(val(&x.square()), rf.mul(v, v), "{name}: square({v})");
+    assert_eq!(res(rf, &x.square()), rf.mul(v, v), "{name}: square({v})");
     assert_eq!(
-        val(&x.cube()),
+        res(rf, &x.cube()),
         rf.pow(v, &BigUint::from(3u32)),
         "{name}: cube({v})"
     );
@@ -387,15 +403,15 @@ fn check_unary<F: Described>(rf: &Reference, v: &BigUint, x: F, exps: &[Vec<u64>
         assert!(inv.is_none(), "{name}: invert(0)");
     } else {
         let inv = inv.unwrap_or_else(|| panic!("{name}: invert({v}) is none"));
-        assert_eq!(val(&inv), rf.inv(v), "{name}: invert({v})");
+        assert_eq!(res(rf, &inv), rf.inv(v), "{name}: invert({v})");
     }
 
     for e in exps {
         let exp = BigUint::from_slice(&to_u32_digits(e));
         let want = rf.pow(v, &exp);
-        assert_eq!(val(&x.pow(e)), want, "{name}: {v}.pow({e:?})");
+        assert_eq!(res(rf, &x.pow(e)), want, "{name}: {v}.pow({e:?})");
         assert_eq!(
-            val(&x.pow_vartime(e)),
+            res(rf, &x.pow_vartime(e)),
             want,
             "{name}: {v}.pow_vartime({e:?})"
         );
@@ -410,7 +426,7 @@ fn check_binary<F: Described>(rf: &Reference, (a, x): (&BigUint, F), (b, y): (&B
     let (sum, diff, prod) = (rf.add(a, b), rf.sub(a, b), rf.mul(a, b));
     let forms = |op: &str, want: &BigUint, results: [F; 4]| {
         for (i, r) in results.iter().enumerate() {
-            assert_eq!(&val(r), want, "{name}: {a} {op} {b} (form {i})");
+            assert_eq!(&res(rf, r), want, "{name}: {a} {op} {b} (form {i})");
         }
     };
     let assign = |f: &dyn Fn(&mut F)| {
@@ -554,7 +570,11 @@ fn check_sqrt<F: Described>(random: usize) {
         if rf.is_square(v) {
             squares += 1;
             let root = root.unwrap_or_else(|| panic!("{name}: sqrt({v}) of a square is none"));
-            assert!(root.square() == x, "{name}: sqrt({v})^2");
+            assert_eq!(
+                rf.mul(&res(&rf, &root), &val(&root)),
+                *v,
+                "{name}: sqrt({v})^2"
+            );
             if three_mod_four {
                 let want = rf.pow(v, &((&rf.m + 1u32) >> 2));
                 assert_eq!(val(&root), want, "{name}: sqrt({v}) == {v}^((m+1)/4)");
@@ -647,7 +667,7 @@ fn check_random<F: Described>(random: usize) {
             "{name}: words taken for Montgomery limbs {mont}"
         );
         assert_eq!(
-            val(&x),
+            res(&rf, &x),
             rf.value_of_mont(&mont),
             "{name}: Montgomery limbs {mont}"
         );
@@ -666,7 +686,7 @@ fn check_random<F: Described>(random: usize) {
     let mut rng = Scripted::new(words);
     let x = F::try_from_rng(&mut rng).unwrap_or_else(|e| panic!("{name}: masked: {e}"));
     assert_eq!(
-        (rng.taken(), val(&x)),
+        (rng.taken(), res(&rf, &x)),
         (n, rf.value_of_mont(&mont)),
         "{name}: masked candidate"
     );
@@ -688,7 +708,7 @@ fn check_random<F: Described>(random: usize) {
     // The seeded generator gives elements below m, not all the same.
     let drawn: Vec<F> = (0..random).map(|_| F::random(&mut seeded)).collect();
     for x in &drawn {
-        assert!(val(x) < rf.m, "{name}: random element below m");
+        assert!(res(&rf, x) < rf.m, "{name}: random element below m");
     }
     assert!(
         drawn.iter().any(|x| *x != drawn[0]),
