@@ -1,0 +1,30 @@
+// Raw bytes through the C ABI, as the shim calls it: every input ends as a well-formed result,
+// tokens or a stop, and nothing escapes or leaks.
+#include <cstddef>
+#include <cstdint>
+
+#include "abi.hpp"
+#include "fuzz_check.hpp"
+#include "stop.hpp"
+#include "wire.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace zelvor;
+  std::size_t out_len = 0;
+  std::uint8_t* out = zelvor_core_prime_field(data, size, &out_len);
+  FUZZ_CHECK(out != nullptr);
+  wire::Result result;
+  try {
+    result = wire::decode_result(out, out_len);
+  } catch (const Stop&) {
+    FUZZ_CHECK(!"the core's result does not decode");
+  }
+  zelvor_core_free(out, out_len);
+  if (result.stopped) {
+    FUZZ_CHECK(!result.message.empty());
+  } else if (!fuzz::has_invisible_group(result.tokens)) {
+    // The expansion is text the compiler can read back.
+    FUZZ_CHECK(same_tokens(lex(print(result.tokens)), result.tokens));
+  }
+  return 0;
+}

@@ -1,0 +1,196 @@
+// Writes the seed corpora: make_corpus DIR fills DIR/{lex,entry,wire,abi}/ from the shapes the
+// tests use. The seeds are committed; rerun this after changing the shapes.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "stop.hpp"
+#include "tokens.hpp"
+#include "wire.hpp"
+
+namespace {
+
+using namespace zelvor;
+namespace fs = std::filesystem;
+
+const char* const kP255 =
+    "57896044618658097711785492504343953926634992332820282019728792003956564819949";
+const char* const kBls12Scalar =
+    "52435875175126190479447740508185965837690552500527637822603658699938581184513";
+const char* const kSecp256k1 =
+    "115792089237316195423570985008687907853269984665640564039457584007908834671663";
+
+std::string attrs(const std::string& m, const std::string& g = "7",
+                  const std::string& e = "little") {
+  return "#[PrimeFieldModulus = \"" + m + "\"] #[PrimeFieldGenerator = \"" + g +
+         "\"] #[PrimeFieldReprEndianness = \"" + e + "\"] ";
+}
+
+// Whole items and odd Rust text: the lexer's and the wire targets' seeds.
+std::vector<std::string> texts() {
+  return {
+      attrs(kP255) + "struct Fp([u64; 4]);",
+      attrs(kBls12Scalar, "7", "big") + "pub struct Fr([u64; 4]);",
+      attrs(kSecp256k1, "3") + "struct Fq([u64; 5]);",
+      attrs("7", "3") + "struct F7([u64; 1]);",
+      attrs("3", "2") + "struct F3([u64; 1]);",
+      attrs("18446744073709551557", "2") + "struct F64([u64; 2]);",
+      attrs("1_000_000_007", "+5") + "struct Fm([u64; 1]);",
+      attrs("+0000097", "5") + "struct F97([u64; 1]);",
+      "/// A field.\n#[derive(Debug)]\n" + attrs("65537", "3") +
+          "#[repr(transparent)] pub(crate) struct r#Fp([u64; 1]);",
+      "#[PrimeFieldModulus = r#\"7\"#] #[PrimeFieldGenerator = \"\\x33\"] "
+      "#[PrimeFieldReprEndianness = \"lit\\u{74}le\"] struct Fp([u64; 1]);",
+      attrs("7") + "struct Fp<'a, T: 'a + Fn() -> u8, const N: usize = 4>([u64; 1]) where T: Copy;",
+      attrs("7") + "struct Fp<T> where T: Iterator<Item = u8>, { a: T }",
+      attrs("7") + "struct Fp([u64; 0x1]);",
+      attrs("7") + "struct Fp([u64; 1usize]);",
+      attrs("7") + "struct Fp([u64; 2]);",
+      attrs("7") + "struct Fp(pub [u64; 1]);",
+      attrs("7") + "struct Fp([u32; 1]);",
+      attrs("7") + "struct Fp { limbs: [u64; 1] }",
+      attrs("7") + "enum Fp { A }",
+      attrs("7") + "union Fp { a: u64 }",
+      attrs("8") + "struct Fp([u64; 1]);",
+      attrs("-7") + "struct Fp([u64; 1]);",
+      attrs("") + "struct Fp([u64; 1]);",
+      attrs("7", "2", "middle") + "struct Fp([u64; 1]);",
+      "#[PrimeFieldModulus = 7] struct Fp([u64; 1]);",
+      "#[PrimeFieldModulus(\"7\")] #[PrimeFieldGenerator] struct Fp([u64; 1]);",
+      "#[::PrimeFieldModulus = \"7\"] #[a::PrimeFieldModulus = \"7\"] struct Fp;",
+      "struct Fp(HashMap<u8, u16>, [u64; 4], fn(u8, u8) -> Vec<u8>, u8);",
+      "struct Fp(<T as Tr<A, B>>::X, Box<dyn Fn(u8) -> u8>);",
+      "pub(in crate::a) struct Fp(u8); crate struct Fq(u8);",
+      "//! Inner.\n/** Block. */ /* /* nested */ */ /*! inner block */ fn f() {}",
+      "let s = r##\"a \"# b\"##; let b = b'\\x7f'; let c = c\"x\"; let br = br#\"y\"#;",
+      "1.0e-3f64 1..2 1.max(2) 0b1010_u8 0o777 0xDEAD_beefu64 1e10 2.5E+3 1_000i128",
+      "'a' '\\'' '\\u{1F600}' 'é' &'a T &'static str r#match r#type",
+      "a::b(c, &d) -> [u8; 4usize] { 'x' } #! [x] $y @ ~ ? a->b => <= >>= ...",
+      "größe 数 ab\u00a0cd",
+      "((((((((((((((((((((x))))))))))))))))))))",
+      "struct Fp<<<<<<<<T>>>>>>>>([u64; 1]);",
+      "\"unterminated",
+      "r#\"unterminated",
+      "/* unterminated",
+      "( ] }",
+      "'",
+      "\xff\xfe invalid utf-8",
+  };
+}
+
+// Entry seeds: NUL-separated pieces, flags first (see entry_fuzz.cpp).
+std::vector<std::string> entry_seeds() {
+  auto pieces = [](std::vector<std::string> p) {
+    std::string out;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      if (i > 0) out += '\0';
+      out += p[i];
+    }
+    return out;
+  };
+  const std::string f0(1, '\0');
+  std::vector<std::string> seeds = {
+      pieces({f0}),
+      pieces({f0, kP255, "2", "little"}),
+      pieces({f0, kSecp256k1, "3", "big"}),
+      pieces({f0, "7", "3", "little", "", "", "", "[u64; 1]"}),
+      pieces({f0, "3", "2"}),
+      pieces({f0, "1_000_000_007", "+5"}),
+      pieces({f0, "+00_7", "0"}),
+      pieces({f0, "18446744073709551557", "2", "big"}),
+      pieces({f0, "340282366920938463463374607431768211297", "3"}),
+      pieces({f0, "7", "2", "little", "/// Doc.\n#[derive(Debug)]", "pub(crate)"}),
+      pieces({f0, "7", "2", "little", "#[repr(C)]", "pub", "<'a, T: 'a, const N: usize>"}),
+      pieces({f0, "7", "2", "little", "", "", "<T>", "[u64; 1]", " where T: Copy;"}),
+      pieces({f0, "7", "2", "little", "", "", "", "pub [u64; 1]"}),
+      pieces({f0, "7", "2", "little", "", "", "", "[u64; 0x1]"}),
+      pieces({f0, "7", "2", "little", "", "", "", "[u64; 1usize]"}),
+      pieces({f0, "7", "2", "little", "", "", "", "[u32; 1]"}),
+      pieces({f0, "7", "2", "little", "", "", "", "[u64; 1], u8"}),
+      pieces({f0, "7", "2", "little", "", "", "", "[::u64; 1]"}),
+      pieces({f0, "8"}),
+      pieces({f0, "-7"}),
+      pieces({f0, ""}),
+      pieces({f0, "0x73"}),
+      pieces({f0, "7", "2", "middle"}),
+      pieces({f0, "7", "99999999999999999999999999999999999999999999999999"}),
+      // 2^4096 - 1 is odd: the largest modulus that is still accepted (a slow one).
+      pieces({f0, std::string(1233, '9')}),
+      pieces({f0, std::string(1300, '9')}),
+      pieces({f0, "7", "2", "little", "", "", "", "", " {}"}),
+  };
+  // The same items with each invisible-group flag.
+  for (unsigned flag = 1; flag < 256; flag <<= 1) {
+    const std::string f(1, static_cast<char>(flag));
+    seeds.push_back(pieces({f, "7", "3", "little", "#[a]", "pub(crate)", "", "[u64; 1]"}));
+  }
+  seeds.push_back(pieces({std::string(1, '\xff'), kP255, "2", "big", "#[a]", "pub"}));
+  return seeds;
+}
+
+// Wire seeds: the lexed texts, and token streams only macros make, with invisible groups.
+std::vector<wire::Bytes> wire_seeds() {
+  std::vector<wire::Bytes> seeds;
+  for (const std::string& t : texts()) {
+    try {
+      SpanTable spans;
+      seeds.push_back(wire::encode_input(lex(t, &spans)));
+    } catch (const Stop&) {
+    }
+  }
+  auto none = [](Tokens t) { return Token::group(Delimiter::None, std::move(t)); };
+  Tokens item = lex(attrs("7", "3") + "struct Fp([u64; 1]);");
+  seeds.push_back(wire::encode_input({none(item)}));
+  Tokens wrapped_attrs = item;
+  for (Token& t : wrapped_attrs) {
+    if (t.is_group(Delimiter::Bracket)) t.children = {none(std::move(t.children))};
+  }
+  seeds.push_back(wire::encode_input(wrapped_attrs));
+  Tokens wrapped_len = lex(attrs("7", "3") + "$vis struct Fp([u64; $len]);");
+  for (std::size_t i = 0; i < wrapped_len.size(); ++i) {
+    if (wrapped_len[i].is_punct('$')) {
+      wrapped_len.erase(wrapped_len.begin() + static_cast<std::ptrdiff_t>(i));
+      wrapped_len[i] = none(lex("pub(crate)"));
+    }
+  }
+  Token& fields = wrapped_len[wrapped_len.size() - 2];
+  Tokens& array = fields.children[0].children;
+  array.erase(array.end() - 2);
+  array.back() = none({Token::literal("1")});
+  seeds.push_back(wire::encode_input(wrapped_len));
+  seeds.push_back(wire::encode_input({none({})}));
+  Tokens deep{Token::ident("x")};
+  for (std::size_t k = 0; k < wire::kMaxDepth; ++k) deep = {none(std::move(deep))};
+  seeds.push_back(wire::encode_input(deep));
+  return seeds;
+}
+
+void write(const fs::path& dir, std::size_t n, const std::string& bytes) {
+  fs::create_directories(dir);
+  char name[32];
+  std::snprintf(name, sizeof name, "seed-%02zu", n);
+  std::ofstream(dir / name, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_corpus DIR\n");
+    return 2;
+  }
+  const fs::path root = argv[1];
+  std::size_t n = 0;
+  for (const std::string& t : texts()) write(root / "lex", n++, t);
+  n = 0;
+  for (const std::string& s : entry_seeds()) write(root / "entry", n++, s);
+  n = 0;
+  for (const wire::Bytes& b : wire_seeds()) {
+    const std::string s(b.begin(), b.end());
+    write(root / "wire", n, s);
+    write(root / "abi", n++, s);
+  }
+  return 0;
+}
