@@ -448,8 +448,10 @@ std::string render(const Report& r, const std::string& where) {
   }
   const std::string reduced =
       r.generator >= r.modulus ? " (" + (r.generator % r.modulus).to_decimal() + " mod m)" : "";
-  line("generator g",
-       g + reduced + ": " + (*r.nonresidue ? "a quadratic non-residue" : "a quadratic residue"));
+  const char* kind = (r.generator % r.modulus).is_zero() ? "zero, not a unit"
+                     : *r.nonresidue                     ? "a quadratic non-residue"
+                                                         : "a quadratic residue";
+  line("generator g", g + reduced + ": " + kind);
   line("m - 1", factors_text(*r.group_order));
   if (!r.full_generator) {
     line("group", "not checked: m - 1 is not fully factored");
@@ -474,6 +476,11 @@ std::vector<std::string> warnings(const Report& r) {
   if (r.generator >= r.modulus) {
     out.push_back("the generator " + g + " of " + r.name +
                   " is not below the modulus; it is used mod m");
+  }
+  if ((r.generator % r.modulus).is_zero()) {
+    out.push_back("the generator " + g + " of " + r.name +
+                  " is 0 mod m: every constant derived from it is 0");
+    return out;
   }
   if (!*r.nonresidue) {
     std::string why = "ROOT_OF_UNITY is not a primitive 2^S-th root of unity";

@@ -348,6 +348,24 @@ TEST(ExplainReport, Text) {
             "  generator g      3: not checked, the modulus is not prime\n");
 }
 
+TEST(ExplainReport, GeneratorKinds) {
+  struct Case {
+    BigUint m, g;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {13, 2, "  generator g      2: a quadratic non-residue\n"},
+      {13, 4, "  generator g      4: a quadratic residue\n"},
+      {13, 0, "  generator g      0: zero, not a unit\n"},
+      {13, 39, "  generator g      39 (0 mod m): zero, not a unit\n"},
+      {13, 15, "  generator g      15 (2 mod m): a quadratic non-residue\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(ex::render(ex::analyse("F", c.m, c.g), "x").find(c.line), std::string::npos)
+        << c.line;
+  }
+}
+
 TEST(ExplainReport, Warnings) {
   struct Case {
     BigUint m;
@@ -376,12 +394,17 @@ TEST(ExplainReport, Warnings) {
         "the generator 2 of F does not generate the whole multiplicative group; the smallest "
         "generator is 3"}},
       {7,
-       14,
-       {"the generator 14 of F is not below the modulus; it is used mod m",
-        "the generator 14 of F is a quadratic residue: ROOT_OF_UNITY is not a primitive "
+       16,
+       {"the generator 16 of F is not below the modulus; it is used mod m",
+        "the generator 16 of F is a quadratic residue: ROOT_OF_UNITY is not a primitive "
         "2^S-th root of unity",
-        "the generator 14 of F does not generate the whole multiplicative group; the smallest "
+        "the generator 16 of F does not generate the whole multiplicative group; the smallest "
         "generator is 3"}},
+      {13,
+       26,
+       {"the generator 26 of F is not below the modulus; it is used mod m",
+        "the generator 26 of F is 0 mod m: every constant derived from it is 0"}},
+      {13, 0, {"the generator 0 of F is 0 mod m: every constant derived from it is 0"}},
       {561,
        2,
        {"the modulus of F is not prime (composite: divisible by 3): its elements do not form a "
