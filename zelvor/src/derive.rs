@@ -3,9 +3,8 @@
 //! The generated code reaches every outside crate through these paths, so a
 //! user of the derive needs no dependency other than `zelvor` itself. The
 //! three word helpers are the building blocks of the unrolled multi-limb
-//! arithmetic; they go through `u128` so that the compiler lowers them to
-//! plain add-with-carry, subtract-with-borrow and widening-multiply
-//! instructions.
+//! arithmetic; each is written in the form the compiler lowers to plain
+//! add-with-carry, subtract-with-borrow and widening-multiply instructions.
 
 /// The constant-time primitives crate the field traits are written against.
 pub use subtle;
@@ -58,8 +57,11 @@ pub const fn adc(a: u64, b: u64, carry: u64) -> (u64, u64) {
 #[inline(always)]
 #[must_use]
 pub const fn sbb(a: u64, b: u64, borrow: u64) -> (u64, u64) {
-    let ret = (a as u128).wrapping_sub((b as u128) + ((borrow >> 63) as u128));
-    (ret as u64, (ret >> 64) as u64)
+    // Two overflowing subtractions with their borrows or-ed together: LLVM lowers a chain of
+    // these to `sub`/`sbb`, where the `u128` form kept a shift and an extra add per limb.
+    let (d, b1) = a.overflowing_sub(b);
+    let (d, b2) = d.overflowing_sub(borrow >> 63);
+    (d, 0u64.wrapping_sub((b1 | b2) as u64))
 }
 
 /// Multiplies and accumulates: returns the low and high words of
