@@ -5,11 +5,11 @@
 //! hands the tests the inputs the derive was given, so that they can rebuild the field with an
 //! independent big-integer implementation.
 //!
-//! The generators are multiplicative generators of their fields; each was checked offline
-//! against the factorisation of m − 1 (g^((m−1)/q) ≠ 1 for every prime q dividing m − 1), except
-//! for the BLS12-381 base field, whose generator 2 is only known here to be a quadratic
-//! non-residue. The tests check non-residuosity with Euler's criterion, which is what the square
-//! root relies on.
+//! The generators are multiplicative generators of their fields, each checked offline against
+//! the factorisation of m − 1 (g^((m−1)/q) ≠ 1 for every prime q dividing m − 1); the primes
+//! picked for three, seven and eight limbs are 2^s·q + 1 with q prime, so that their m − 1
+//! factors plainly. The tests check again that each generator is a quadratic non-residue, with
+//! Euler's criterion, which is what the square root relies on.
 
 use core::fmt;
 

@@ -790,11 +790,11 @@ battery! {
     curve25519: zelvor_tests::curve25519::Fp25519, 200;
     bls12_381_fr: zelvor_tests::bls12_381_fr::Fr, 200;
     bls12_381_fr_be: zelvor_tests::bls12_381_fr_be::FrBe, 200;
-    secp256k1: zelvor_tests::secp256k1::Secp256k1Fp, 150;
-    bls12_381_fq: zelvor_tests::bls12_381_fq::Fq, 100;
-    limbs7: zelvor_tests::limbs7::P446, 60;
-    limbs8: zelvor_tests::limbs8::P510, 50;
-    mersenne521: zelvor_tests::mersenne521::Mersenne521, 40;
+    secp256k1: zelvor_tests::secp256k1::Secp256k1Fp, 200;
+    bls12_381_fq: zelvor_tests::bls12_381_fq::Fq, 200;
+    limbs7: zelvor_tests::limbs7::P446, 150;
+    limbs8: zelvor_tests::limbs8::P510, 120;
+    mersenne521: zelvor_tests::mersenne521::Mersenne521, 100;
 }
 
 /// Two derivations of one modulus that differ only in the byte order: every operation agrees
