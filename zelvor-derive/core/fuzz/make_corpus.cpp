@@ -1,5 +1,5 @@
-// Writes the seed corpora: make_corpus DIR fills DIR/{lex,entry,wire,abi}/ from the shapes the
-// tests use. The seeds are committed; rerun this after changing the shapes.
+// Writes the seed corpora: make_corpus DIR fills DIR/{lex,entry,wire,abi,bigint}/ from the shapes
+// the tests use. The seeds are committed; rerun this after changing the shapes.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +167,29 @@ std::vector<wire::Bytes> wire_seeds() {
   return seeds;
 }
 
+// BigUint seeds: a shift byte, a split byte, then both operands' bytes (see bigint_fuzz.cpp).
+std::vector<std::string> bigint_seeds() {
+  auto seed = [](unsigned shift, const std::string& a, const std::string& b) {
+    std::string out;
+    out += static_cast<char>(shift);
+    out += static_cast<char>(a.size());
+    return out + a + b;
+  };
+  const std::string ones8(8, '\xff');
+  const std::string ones32(32, '\xff');
+  return {
+      seed(0, "", ""),
+      seed(1, "\x07", "\x03"),
+      seed(63, ones8, "\x01"),
+      seed(64, ones32, ones8),
+      seed(65, ones32 + ones32, ones32),
+      seed(7, std::string(31, '\0') + "\x80", std::string(15, '\0') + "\x80"),
+      seed(128, ones32 + "\x01", std::string(8, '\0') + "\x01"),
+      seed(3, std::string(64, '\x5a'), std::string(24, '\xa5')),
+      seed(200, std::string(100, '\x01'), "\x02"),
+  };
+}
+
 void write(const fs::path& dir, std::size_t n, const std::string& bytes) {
   fs::create_directories(dir);
   char name[32];
@@ -186,6 +209,8 @@ int main(int argc, char** argv) {
   for (const std::string& t : texts()) write(root / "lex", n++, t);
   n = 0;
   for (const std::string& s : entry_seeds()) write(root / "entry", n++, s);
+  n = 0;
+  for (const std::string& s : bigint_seeds()) write(root / "bigint", n++, s);
   n = 0;
   for (const wire::Bytes& b : wire_seeds()) {
     const std::string s(b.begin(), b.end());
