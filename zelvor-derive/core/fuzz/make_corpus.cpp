@@ -77,6 +77,11 @@ std::vector<std::string> texts() {
       "( ] }",
       "'",
       "\xff\xfe invalid utf-8",
+      "a \xc0\x80 \xed\xa0\x80 overlong and surrogate",
+      // Nesting at the cap and one past it, with a doc comment's group one level down.
+      std::string(512, '(') + std::string(512, ')'),
+      std::string(513, '[') + std::string(513, ']'),
+      std::string(512, '{') + "/// d\n" + std::string(512, '}'),
   };
 }
 
