@@ -95,6 +95,8 @@ def main():
     p.add_argument("--build", required=True)
     p.add_argument("--sizes", required=True)
     p.add_argument("--machine", required=True)
+    p.add_argument("--asm", help="bench_asm.py's JSON")
+    p.add_argument("--profile", help="macro_profile.py's JSON")
     p.add_argument("--notes", help="Markdown appended after the tables")
     args = p.parse_args()
 
@@ -169,6 +171,42 @@ def main():
     for line in build.get("summary", []):
         w(f"\n{line}\n")
     w("\n")
+
+    if args.profile and os.path.exists(args.profile):
+        with open(args.profile) as f:
+            prof = json.load(f)
+        w("## Where a derive's time goes\n\n")
+        w(f"A `perf` profile (frame pointers on) of the rebuild of the five-field crate: inclusive "
+          f"time of the shim's and the core's entry points, summed over the "
+          f"{prof['fields']} derives, with the core compiled as a user's build compiles it "
+          f"(the build script's default optimisation for proc macros: none).\n\n")
+        w("| part | time | share of the derive |\n| --- | ---: | ---: |\n")
+        for row in prof["rows"]:
+            w(f"| {row['part']} | {row['ms']:.1f} ms | {100 * row['share']:.0f} % |\n")
+        w("\n")
+    else:
+        w("## Where a derive's time goes\n\nNo profile in this run (perf missing or not "
+          "permitted).\n\n")
+
+    if args.asm and os.path.exists(args.asm):
+        with open(args.asm) as f:
+            asm = json.load(f)
+        w("## Machine code of the hot operations\n\n")
+        w("Instruction counts of each operation compiled on its own (`probe_*` in "
+          "benches/src/lib.rs, `cargo rustc --release --emit asm`, generic x86-64), following "
+          "the call when the compiler kept the operation out of line.\n\n")
+        keys = ["instructions", "mul", "add/adc", "sub/sbb", "branches", "stack"]
+        w("| operation | " + " | ".join(keys) + " | out of line |\n")
+        w("| --- | " + " | ".join("---:" for _ in keys) + " | --- |\n")
+        for name, entry in asm.items():
+            c = entry["counts"]
+            w(f"| `{name[len('probe_'):]}` | " + " | ".join(str(c[k]) for k in keys) +
+              f" | {'yes' if entry['callee'] else 'no'} |\n")
+        for name in ("probe_ours_fr_add", "probe_ark_fr_add", "probe_ours_fr_mul"):
+            if name in asm:
+                w(f"\n<details><summary><code>{name[len('probe_'):]}</code></summary>\n\n```asm\n")
+                w("\n".join(asm[name]["listing"]) + "\n```\n\n</details>\n")
+        w("\n")
 
     if args.notes and os.path.exists(args.notes):
         with open(args.notes) as f:

@@ -56,16 +56,25 @@ impl<F: BenchField> Inputs<F> {
             out.push(("sqrt", bytes(x.sqrt().map(|r| r.square()))));
             out.push(("to_repr", x.to_bytes().as_ref().to_vec()));
             out.push(("from_repr", bytes(F::from_bytes(&self.bytes[i]))));
-            out.push(("eq", vec![x.equals(&self.a_again[i]) as u8, x.equals(y) as u8]));
+            out.push((
+                "eq",
+                vec![x.equals(&self.a_again[i]) as u8, x.equals(y) as u8],
+            ));
         }
         out
     }
 }
 
-fn check_agreement<A: BenchField, B: BenchField>(field: &str, peer: &str, a: &Inputs<A>, b: &Inputs<B>) {
+fn check_agreement<A: BenchField, B: BenchField>(
+    field: &str,
+    peer: &str,
+    a: &Inputs<A>,
+    b: &Inputs<B>,
+) {
     for (i, (x, y)) in a.outcomes().iter().zip(b.outcomes()).enumerate() {
         assert_eq!(
-            x.1, y.1,
+            x.1,
+            y.1,
             "{field}: ours and {peer} disagree on {} of input {}",
             x.0,
             i / 11

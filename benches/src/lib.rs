@@ -240,7 +240,10 @@ macro_rules! cbi_side {
             const BIG_ENDIAN: bool = $big;
             fn modulus_le() -> Vec<u8> {
                 use crypto_bigint::modular::ConstMontyParams;
-                let m = <$params as ConstMontyParams<$limbs>>::PARAMS.modulus().as_ref().to_le_bytes();
+                let m = <$params as ConstMontyParams<$limbs>>::PARAMS
+                    .modulus()
+                    .as_ref()
+                    .to_le_bytes();
                 m.as_ref().to_vec()
             }
             #[inline(always)]
@@ -295,7 +298,10 @@ macro_rules! cbi_side {
                     <$uint>::from_le_slice(bytes)
                 };
                 // The same check the other sides make: only canonical values are accepted.
-                let canonical = value < *<$params as ConstMontyParams<$limbs>>::PARAMS.modulus().as_ref();
+                let canonical = value
+                    < *<$params as ConstMontyParams<$limbs>>::PARAMS
+                        .modulus()
+                        .as_ref();
                 canonical.then(|| <$ty>::new(&value))
             }
             #[inline(always)]
@@ -326,7 +332,10 @@ impl SplitMix64 {
 /// drawn by rejection from the modulus' bit length, as little-endian bytes of `m_le.len()`.
 pub fn canonical_integers(m_le: &[u8], count: usize, seed: u64) -> Vec<Vec<u8>> {
     let mut rng = SplitMix64(seed);
-    let top = m_le.iter().rposition(|&b| b != 0).expect("a non-zero modulus");
+    let top = m_le
+        .iter()
+        .rposition(|&b| b != 0)
+        .expect("a non-zero modulus");
     let mask = u8::MAX >> m_le[top].leading_zeros();
     let below = |x: &[u8]| x.iter().rev().cmp(m_le.iter().rev()) == core::cmp::Ordering::Less;
     let mut out = Vec::with_capacity(count);

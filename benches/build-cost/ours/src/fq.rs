@@ -1,0 +1,5 @@
+#[derive(zelvor::PrimeField)]
+#[PrimeFieldModulus = "4002409555221667393417789825735904156556882819939007885332058136124031650490837864442687629129015664037894272559787"]
+#[PrimeFieldGenerator = "2"]
+#[PrimeFieldReprEndianness = "big"]
+pub struct Fq([u64; 6]);
