@@ -471,6 +471,13 @@ class Lexer {
   }
 
   void push_ident(std::size_t begin, std::size_t end, SourcePos start, bool raw) {
+    if (raw) {
+      // The names the compiler refuses to take raw.
+      const std::string_view name = src_.substr(begin, end - begin);
+      if (name == "_" || name == "self" || name == "Self" || name == "super" || name == "crate") {
+        fail_at(start, "`r#" + std::string(name) + "` cannot be a raw identifier");
+      }
+    }
     advance_to(end);
     Token& t = emit(TokenKind::Ident, new_span(start));
     t.text = std::string(src_.data() + begin, end - begin);

@@ -1,5 +1,6 @@
 // The lexer on any bytes: it lexes or stops with a position; what it lexes prints as text that
-// lexes back to the same tokens, and every span id it hands out is in its table.
+// lexes back to the same tokens, passes the wire decoder's checks, and every span id it hands
+// out is in its table.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "fuzz_check.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
+#include "wire.hpp"
 
 namespace {
 
@@ -39,5 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!"printed tokens do not lex");
   }
   FUZZ_CHECK(same_tokens(again, tokens));
+  // What lexes can travel: it encodes, and decodes to the same tokens.
+  try {
+    const wire::Bytes bytes = wire::encode_input(tokens);
+    FUZZ_CHECK(same_tokens(wire::decode_input(bytes.data(), bytes.size()), tokens));
+  } catch (const Stop&) {
+    FUZZ_CHECK(!"lexed tokens do not travel");
+  }
   return 0;
 }

@@ -1,5 +1,6 @@
 // Writes the seed corpora: make_corpus DIR fills DIR/{lex,entry,wire,abi,bigint}/ from the shapes
-// the tests use. The seeds are committed; rerun this after changing the shapes.
+// the tests use. The seeds are committed; rerun this after changing the shapes, and keep the
+// finding-* files beside them: inputs the targets found.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

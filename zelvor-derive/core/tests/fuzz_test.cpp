@@ -240,5 +240,35 @@ TEST(FuzzBoundary, EveryTruncationOfAnItemIsAStop) {
             "internal error: malformed token buffer at byte 8: unsupported version 2 (expected 1)");
 }
 
+// Found by entry_fuzz: `r#_` lexed to a raw `_`, which no token stream can carry, so the item
+// failed to encode with an internal error instead of failing to lex.
+TEST(FuzzRegressions, RawNamesTheCompilerRefusesDoNotLex) {
+  struct Case {
+    std::string text;
+    std::string stop;
+  };
+  const Case cases[] = {
+      {"r#_", "cannot lex Rust text at 1:1: `r#_` cannot be a raw identifier"},
+      {"a r#self", "cannot lex Rust text at 1:3: `r#self` cannot be a raw identifier"},
+      {"r#Self", "cannot lex Rust text at 1:1: `r#Self` cannot be a raw identifier"},
+      {"r#super", "cannot lex Rust text at 1:1: `r#super` cannot be a raw identifier"},
+      {"r#crate::x", "cannot lex Rust text at 1:1: `r#crate` cannot be a raw identifier"},
+      {"&'r#self T", "cannot lex Rust text at 1:3: `r#self` cannot be a raw identifier"},
+      {"r#_x r#__ r#selfish r#Crate r#match", "<no stop>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(stop_of([&] {
+                const Tokens t = lex(c.text);
+                wire::encode_input(t);
+              }),
+              c.stop)
+        << c.text;
+  }
+  // The item as found, less its invisible groups.
+  const std::string found = attrs("0x799y999#") + "99crate8 struct Fp(1)+r#_;'ba00_70_0";
+  EXPECT_EQ(stop_of([&] { lex(found); }),
+            "cannot lex Rust text at 1:127: `r#_` cannot be a raw identifier");
+}
+
 }  // namespace
 }  // namespace zelvor
