@@ -22,6 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zelvor_core_free(out, out_len);
   if (result.stopped) {
     FUZZ_CHECK(!result.message.empty());
+    // Past the decoder, nothing in the tokens may reach an internal error.
+    bool decodes = true;
+    try {
+      wire::decode_input(data, size);
+    } catch (const Stop&) {
+      decodes = false;
+    }
+    FUZZ_CHECK(!decodes || result.message.rfind("internal error", 0) != 0);
   } else if (!fuzz::has_invisible_group(result.tokens)) {
     // The expansion is text the compiler can read back.
     FUZZ_CHECK(same_tokens(lex(print(result.tokens)), result.tokens));
