@@ -72,7 +72,8 @@ def main():
         ms[label] = sum(v for k, v in share.items() if re.match(pattern, k)) * total / FREQ * 1e3
     whole = ms["whole derive"] or float("nan")
     rows = [{"part": label, "ms": ms[label], "share": ms[label] / whole} for label, _ in PARTS]
-    rest = whole - sum(ms[label] for label, _ in PARTS[1:])
+    # Rounding of the sample shares can make this a hair below zero.
+    rest = max(0.0, whole - sum(ms[label] for label, _ in PARTS[1:]))
     rows.append({"part": "shim: the rest (conversion to the compiler's stream, glue)",
                  "ms": rest, "share": rest / whole})
     with open(args.out, "w") as f:
