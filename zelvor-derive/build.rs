@@ -13,6 +13,10 @@ fn main() {
 
     let mut build = cc::Build::new();
     build.cpp(true).std("c++17").include(core);
+    // The core runs inside the compiler on every expansion; cargo would build it unoptimised in
+    // a debug profile, which makes each derive about ten times slower. Debug info is of no use
+    // to the user and only slows the build.
+    build.opt_level(2).debug(false);
     // Warnings are errors in our own CI only, never in a user's build.
     if std::env::var_os("ZELVOR_WERROR").is_some() {
         build
