@@ -1,6 +1,8 @@
 // Expansion-time derivation of the field constants, their emission, and the square root.
 #include "constants.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <optional>
 #include <string>
@@ -55,7 +57,121 @@ std::uint64_t montgomery_inv(std::uint64_t m0) {
 
 }  // namespace
 
+namespace {
+
+// Montgomery arithmetic modulo an odd m of n limbs, on fixed buffers: the powers of the derive
+// (inverses, roots of unity) run hundreds of products each, and a product with a long division
+// and fresh allocations per step dominated the constants.
+class MontgomeryPow {
+ public:
+  explicit MontgomeryPow(const BigUint& m)
+      : m_(m.limbs()), n_(m_.size()), m_inv_(montgomery_inv(m_[0])), t_(n_ + 2) {}
+
+  // x * 2^(64n) mod m, for any x.
+  std::vector<std::uint64_t> to_mont(const BigUint& x) const {
+    return padded((x << (64 * n_)) % BigUint::from_limbs(m_));
+  }
+
+  // a = a * b / 2^(64n) mod m, for a, b below m (CIOS: one reduction step per limb of b).
+  void mul(std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
+    using u64 = std::uint64_t;
+    using u128 = unsigned __int128;
+    const std::size_t n = n_;
+    const u64* m = m_.data();
+    const u64* x = a.data();
+    u64* t = t_.data();
+    std::fill(t, t + n + 2, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      const u64 y = b[i];
+      u64 carry = 0;
+      for (std::size_t j = 0; j < n; ++j) {
+        const u128 p = static_cast<u128>(x[j]) * y + t[j] + carry;
+        t[j] = static_cast<u64>(p);
+        carry = static_cast<u64>(p >> 64);
+      }
+      u128 top = static_cast<u128>(t[n]) + carry;
+      t[n] = static_cast<u64>(top);
+      t[n + 1] = static_cast<u64>(top >> 64);
+
+      const u64 k = t[0] * m_inv_;
+      carry = static_cast<u64>((static_cast<u128>(k) * m[0] + t[0]) >> 64);
+      for (std::size_t j = 1; j < n; ++j) {
+        const u128 p = static_cast<u128>(k) * m[j] + t[j] + carry;
+        t[j - 1] = static_cast<u64>(p);
+        carry = static_cast<u64>(p >> 64);
+      }
+      top = static_cast<u128>(t[n]) + carry;
+      t[n - 1] = static_cast<u64>(top);
+      t[n] = t[n + 1] + static_cast<u64>(top >> 64);
+    }
+    // The sum is below 2m: one conditional subtraction.
+    if (t[n] != 0 || !below_m()) {
+      u64 borrow = 0;
+      for (std::size_t j = 0; j < n; ++j) {
+        const u64 d = t[j] - m[j];
+        const u64 b1 = t[j] < m[j];
+        t[j] = d - borrow;
+        borrow = b1 | (d < borrow);
+      }
+    }
+    std::copy(t, t + n, a.begin());
+  }
+
+  // a / 2^(64n) mod m: out of Montgomery form.
+  BigUint from_mont(std::vector<std::uint64_t> a) {
+    std::vector<std::uint64_t> one(n_, 0);
+    one[0] = 1;
+    mul(a, one);
+    return BigUint::from_limbs(std::move(a));
+  }
+
+ private:
+  std::vector<std::uint64_t> padded(const BigUint& x) const {
+    std::vector<std::uint64_t> v = x.limbs();
+    v.resize(n_, 0);
+    return v;
+  }
+
+  bool below_m() const {
+    for (std::size_t j = n_; j-- > 0;) {
+      if (t_[j] != m_[j]) return t_[j] < m_[j];
+    }
+    return false;
+  }
+
+  const std::vector<std::uint64_t>& m_;
+  std::size_t n_;
+  std::uint64_t m_inv_;
+  std::vector<std::uint64_t> t_;
+};
+
+}  // namespace
+
 BigUint exp(BigUint base, const BigUint& exponent, const BigUint& modulus) {
+  if (modulus.is_odd() && modulus > 1 && !exponent.is_zero()) {
+    // Four exponent bits at a time from a table of base^0 .. base^15: a quarter of the
+    // products a bit at a time would take, for the same squarings.
+    MontgomeryPow mont(modulus);
+    std::vector<std::vector<std::uint64_t>> table(16);
+    table[0] = mont.to_mont(BigUint(1));
+    table[1] = mont.to_mont(base);
+    for (std::size_t k = 2; k < 16; ++k) {
+      table[k] = table[k - 1];
+      mont.mul(table[k], table[1]);
+    }
+    const auto digit = [&](std::size_t w) {
+      unsigned d = 0;
+      for (std::size_t b = 4; b-- > 0;) d = d << 1 | (exponent.bit(4 * w + b) ? 1 : 0);
+      return d;
+    };
+    std::size_t w = (exponent.bits() + 3) / 4 - 1;
+    std::vector<std::uint64_t> acc = table[digit(w)];
+    while (w-- > 0) {
+      for (int k = 0; k < 4; ++k) mont.mul(acc, acc);
+      if (unsigned d = digit(w); d != 0) mont.mul(acc, table[d]);
+    }
+    return mont.from_mont(std::move(acc));
+  }
   BigUint acc(1);
   for (std::uint8_t byte : exponent.to_bytes_be()) {
     for (int bit = 7; bit >= 0; --bit) {

@@ -3,6 +3,7 @@
 #include "pow_fixed.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "stop.hpp"
@@ -67,11 +68,34 @@ std::vector<BigUint> chain(const BigUint& e) {
   return out;
 }
 
+namespace {
+
+// The sign of (a + b) - c, without building the sum: the step search compares thousands of
+// such sums, and a temporary integer for each was most of its cost.
+int compare_sum(const BigUint& a, const BigUint& b, const BigUint& c) {
+  const std::vector<std::uint64_t>& x = a.limbs();
+  const std::vector<std::uint64_t>& y = b.limbs();
+  const std::vector<std::uint64_t>& z = c.limbs();
+  const std::size_t n = std::max({x.size(), y.size(), z.size()});
+  int sign = 0;
+  std::uint64_t carry = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t xi = i < x.size() ? x[i] : 0;
+    const std::uint64_t yi = i < y.size() ? y[i] : 0;
+    const std::uint64_t zi = i < z.size() ? z[i] : 0;
+    const std::uint64_t s1 = xi + yi;
+    const std::uint64_t s = s1 + carry;
+    carry = static_cast<std::uint64_t>(s1 < xi) + static_cast<std::uint64_t>(s < s1);
+    // A higher limb decides over every lower one.
+    if (s != zi) sign = s < zi ? -1 : 1;
+  }
+  return carry != 0 ? 1 : sign;
+}
+
+}  // namespace
+
 std::vector<Step> steps(const BigUint& e) {
   std::vector<BigUint> c = chain(e);
-  std::vector<BigUint> doubled;
-  doubled.reserve(c.size());
-  for (const BigUint& v : c) doubled.push_back(v + v);
   std::vector<Step> out;
   out.reserve(c.size() - 1);
   // The first pair (j, k), j ascending then k ascending with k <= j, with c[j] + c[k] = c[i].
@@ -80,18 +104,29 @@ std::vector<Step> steps(const BigUint& e) {
   // pair the plain search over all (j, k) would, without its cubic cost on long chains.
   for (std::size_t i = 1; i < c.size(); ++i) {
     // Doublings of the previous element are most steps; every earlier j is too small for them.
-    if (c[i] == doubled[i - 1]) {
+    if (compare_sum(c[i - 1], c[i - 1], c[i]) == 0) {
       out.push_back(Step{i - 1, i - 1});
       continue;
     }
-    std::size_t j = static_cast<std::size_t>(
-        std::lower_bound(doubled.begin(), doubled.begin() + i, c[i]) - doubled.begin());
+    const auto first = [&](std::size_t end, auto below) {
+      std::size_t lo = 0;
+      while (lo < end) {
+        const std::size_t mid = lo + (end - lo) / 2;
+        if (below(mid)) {
+          lo = mid + 1;
+        } else {
+          end = mid;
+        }
+      }
+      return lo;
+    };
+    std::size_t j = first(i, [&](std::size_t x) { return compare_sum(c[x], c[x], c[i]) < 0; });
     bool found = false;
     for (; j < i && !found; ++j) {
-      BigUint rest = c[i] - c[j];
-      auto k = std::lower_bound(c.begin(), c.begin() + j + 1, rest);
-      if (k != c.begin() + j + 1 && *k == rest) {
-        out.push_back(Step{j, static_cast<std::size_t>(k - c.begin())});
+      const std::size_t k =
+          first(j + 1, [&](std::size_t x) { return compare_sum(c[j], c[x], c[i]) < 0; });
+      if (k <= j && compare_sum(c[j], c[k], c[i]) == 0) {
+        out.push_back(Step{j, k});
         found = true;
       }
     }

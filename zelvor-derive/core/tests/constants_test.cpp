@@ -125,6 +125,37 @@ TEST(ConstantsHelpers, Exp) {
   EXPECT_EQ(to_mpz(exp(BigUint(7), from_mpz(e), from_mpz(m))), want);
 }
 
+// Odd moduli of one to nine limbs, including ones just below and at a limb boundary, with bases
+// at and above the modulus and exponents of one bit up to the modulus's length, against GMP.
+TEST(ConstantsHelpers, ExpOddModuliAgainstGmp) {
+  gmp_randclass rng(gmp_randinit_default);
+  rng.seed(20261220);
+  std::vector<mpz_class> moduli = {3, (mpz_class(1) << 64) - 59, (mpz_class(1) << 64) + 13,
+                                   (mpz_class(1) << 127) - 1, (mpz_class(1) << 521) - 1};
+  for (unsigned bits : {100u, 255u, 256u, 381u, 448u, 576u}) {
+    moduli.push_back(rng.get_z_bits(bits) | 1 | (mpz_class(1) << (bits - 1)));
+  }
+  for (const mpz_class& m : moduli) {
+    const std::vector<mpz_class> bases = {0,
+                                          1,
+                                          m - 1,
+                                          m,
+                                          m + 5,
+                                          rng.get_z_range(m),
+                                          rng.get_z_bits(mpz_sizeinbase(m.get_mpz_t(), 2) + 70)};
+    const std::vector<mpz_class> exponents = {
+        1, 2, 3, m - 2, rng.get_z_range(m) + 1, (mpz_class(1) << 200) - 1};
+    for (const mpz_class& b : bases) {
+      for (const mpz_class& e : exponents) {
+        SCOPED_TRACE(b.get_str() + "^" + e.get_str() + " mod " + m.get_str());
+        mpz_class want;
+        mpz_powm(want.get_mpz_t(), b.get_mpz_t(), e.get_mpz_t(), m.get_mpz_t());
+        EXPECT_EQ(to_mpz(exp(from_mpz(b), from_mpz(e), from_mpz(m))), want);
+      }
+    }
+  }
+}
+
 TEST(ConstantsHelpers, NumBits) {
   EXPECT_EQ(biguint_num_bits(BigUint(0)), 0u);
   EXPECT_EQ(biguint_num_bits(BigUint(1)), 1u);
