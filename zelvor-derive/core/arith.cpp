@@ -150,7 +150,7 @@ Tokens inv_impl(Tokens a, const BigUint& modulus) {
                {{"chain", std::move(chain)}, {"a", std::move(a)}});
 }
 
-Tokens inherent_impl(const Token& name, const Tokens& reduce_params, const Tokens& reduce_body) {
+Tokens inherent_impl(const Token& name, Tokens reduce_params, Tokens reduce_body) {
   return quote(R"rs(
     impl $Name {
       #[doc = r" Compares two elements in native representation. This is only used"]
@@ -211,7 +211,9 @@ Tokens inherent_impl(const Token& name, const Tokens& reduce_params, const Token
       }
     }
   )rs",
-               {{"Name", name}, {"reduce_params", reduce_params}, {"reduce_body", reduce_body}});
+               {{"Name", name},
+                {"reduce_params", std::move(reduce_params)},
+                {"reduce_body", std::move(reduce_body)}});
 }
 
 }  // namespace zelvor

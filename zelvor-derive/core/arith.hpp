@@ -23,6 +23,6 @@ Tokens sqr_impl(Tokens a, std::size_t limbs);
 // The body of `invert`.
 Tokens inv_impl(Tokens a, const BigUint& modulus);
 // `impl $Name { cmp_native … mont_reduce }`.
-Tokens inherent_impl(const Token& name, const Tokens& reduce_params, const Tokens& reduce_body);
+Tokens inherent_impl(const Token& name, Tokens reduce_params, Tokens reduce_body);
 
 }  // namespace zelvor

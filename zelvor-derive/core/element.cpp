@@ -165,7 +165,7 @@ Tokens conversions(const Token& name, const Token& repr, std::size_t limbs) {
                {{"Name", name}, {"Repr", repr}, {"N", usize_lit(limbs)}});
 }
 
-Tokens operators(const Token& name, const Tokens& mul_body) {
+Tokens operators(const Token& name, Tokens mul_body) {
   Tokens out = quote(R"rs(
     impl ::core::ops::Neg for $Name {
       type Output = $Name;
@@ -199,7 +199,7 @@ Tokens operators(const Token& name, const Tokens& mul_body) {
                                self.sub_noborrow(other);
                              )rs")));
   append(out, operator_group(name, "Mul", "mul", "MulAssign", "mul_assign", Tokens{self_type}, '*',
-                             mul_body));
+                             std::move(mul_body)));
 
   append(out, quote(R"rs(
     impl<T: ::core::borrow::Borrow<$Name>> ::core::iter::Sum<T> for $Name {
@@ -271,8 +271,8 @@ Tokens prime_field_trait(const Token& name, const Token& repr, const Tokens& fro
                 {"self_reduce_args", self_reduce_args}});
 }
 
-Tokens field_trait(const Token& name, std::size_t limbs, const Tokens& invert_body,
-                   const Tokens& square_body, const Tokens& sqrt_body) {
+Tokens field_trait(const Token& name, std::size_t limbs, Tokens invert_body, Tokens square_body,
+                   Tokens sqrt_body) {
   if (limbs == 0) throw Stop("internal error: an element has at least one limb");
   // The generic `R` of `try_from_rng` is a type and the constant `R` of `ONE` a value: they
   // live in different namespaces. Candidates are kept as drawn, already read as Montgomery
@@ -339,9 +339,9 @@ Tokens field_trait(const Token& name, std::size_t limbs, const Tokens& invert_bo
                {{"Name", name},
                 {"N", usize_lit(limbs)},
                 {"N1", usize_lit(limbs - 1)},
-                {"invert_body", invert_body},
-                {"square_body", square_body},
-                {"sqrt_body", sqrt_body}});
+                {"invert_body", std::move(invert_body)},
+                {"square_body", std::move(square_body)},
+                {"sqrt_body", std::move(sqrt_body)}});
 }
 
 Tokens prime_field_impl(const Token& name, const Token& repr, const BigUint& modulus,
@@ -362,10 +362,11 @@ Tokens prime_field_impl(const Token& name, const Token& repr, const BigUint& mod
 
   Tokens out = value_traits(name, self_reduce_args, other_reduce_args);
   append(out, conversions(name, repr, limbs));
-  append(out, operators(name, mul_body));
+  append(out, operators(name, std::move(mul_body)));
   append(out, prime_field_trait(name, repr, from_repr_prelude, to_repr_body, self_reduce_args));
-  append(out, field_trait(name, limbs, invert_body, square_body, sqrt_body));
-  append(out, inherent_impl(name, reduce_params_list, reduce_body));
+  append(out, field_trait(name, limbs, std::move(invert_body), std::move(square_body),
+                          std::move(sqrt_body)));
+  append(out, inherent_impl(name, std::move(reduce_params_list), std::move(reduce_body)));
   return out;
 }
 

@@ -631,10 +631,26 @@ void print_into(const Tokens& tokens, std::string& out) {
   }
 }
 
-// Fills the placeholders of one lexed template; records which fragments were used.
+// Fills the placeholders of one lexed template; records which fragments were used. With
+// `consume`, each fragment's tokens are moved into place at its last placeholder.
 class Splicer {
  public:
-  explicit Splicer(const Substitutions& subs) : subs_(subs) {}
+  // `owned` is the same map when the quote owns it and may move fragments out, else null.
+  Splicer(const Substitutions& subs, Substitutions* owned) : subs_(subs), owned_(owned) {}
+
+  // Looks up every placeholder of the template once, before any splicing, so each fragment's
+  // number of uses is known when its last one is reached.
+  void count(const Tokens& tokens) {
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      const Token& t = tokens[i];
+      if (t.kind == TokenKind::Group) {
+        count(t.children);
+      } else if (is_dollar(t)) {
+        ++use_of(tokens, i).remaining;
+        ++i;
+      }
+    }
+  }
 
   // Fills the placeholders of `tokens` and of its groups, in place.
   void splice(Tokens& tokens) {
@@ -644,8 +660,8 @@ class Splicer {
       Token& t = tokens[i];
       if (t.kind == TokenKind::Group) {
         splice(t.children);
-      } else if (t.kind == TokenKind::Punct && t.text[0] == '$') {
-        grown += fragment_for(tokens, i).size();
+      } else if (is_dollar(t)) {
+        grown += use_of(tokens, i).fragment->tokens().size();
         ++placeholders;
         ++i;
       }
@@ -656,11 +672,12 @@ class Splicer {
     out.reserve(tokens.size() - 2 * placeholders + grown);
     for (std::size_t i = 0; i < tokens.size(); ++i) {
       Token& t = tokens[i];
-      if (t.kind != TokenKind::Punct || t.text[0] != '$') {
+      if (!is_dollar(t)) {
         out.push_back(std::move(t));
         continue;
       }
-      const Tokens& fragment = fragment_for(tokens, i);
+      Use& use = use_of(tokens, i);
+      const Tokens& fragment = use.fragment->tokens();
       // A punct written right before `$x` was joint to the `$`; it stays joint only when
       // the fragment itself starts with punctuation, as if the fragment had been written
       // there (a lifetime's `'` does not count, as in lexed text).
@@ -670,38 +687,64 @@ class Splicer {
            fragment.front().is_punct('\''))) {
         out.back().spacing = Spacing::Alone;
       }
-      out.insert(out.end(), fragment.begin(), fragment.end());
+      if (--use.remaining == 0 && use.owned != nullptr) {
+        Tokens taken = use.owned->take();
+        out.insert(out.end(), std::make_move_iterator(taken.begin()),
+                   std::make_move_iterator(taken.end()));
+      } else {
+        out.insert(out.end(), fragment.begin(), fragment.end());
+      }
       ++i;
     }
     tokens = std::move(out);
   }
 
-  // The fragment for the placeholder whose `$` is tokens[i]; marks it used.
-  const Tokens& fragment_for(const Tokens& tokens, std::size_t i) {
-    if (i + 1 >= tokens.size() || tokens[i + 1].kind != TokenKind::Ident) {
-      throw Stop("template placeholder `$` is not followed by a name");
-    }
-    const std::string& name = tokens[i + 1].text;
-    auto it = subs_.find(name);
-    if (it == subs_.end()) throw Stop("template placeholder `$" + name + "` has no fragment");
-    if (std::find(used_.begin(), used_.end(), &it->first) == used_.end()) {
-      used_.push_back(&it->first);
-    }
-    return it->second.tokens();
-  }
-
   void check_all_used() const {
-    if (used_.size() == subs_.size()) return;
+    if (uses_.size() == subs_.size()) return;
     for (const auto& entry : subs_) {
-      if (std::find(used_.begin(), used_.end(), &entry.first) == used_.end()) {
+      if (std::none_of(uses_.begin(), uses_.end(),
+                       [&](const Use& u) { return u.name == &entry.first; })) {
         throw Stop("template fragment `" + entry.first + "` is not used by any placeholder");
       }
     }
   }
 
  private:
+  struct Use {
+    const std::string* name;
+    const Fragment* fragment;
+    Fragment* owned;  // the same fragment, when it may be moved from
+    std::size_t remaining;
+  };
+
+  static bool is_dollar(const Token& t) {
+    return t.kind == TokenKind::Punct && t.text.size() == 1 && t.text[0] == '$';
+  }
+
+  // The fragment for the placeholder whose `$` is tokens[i]; marks it used.
+  Use& use_of(const Tokens& tokens, std::size_t i) {
+    if (i + 1 >= tokens.size() || tokens[i + 1].kind != TokenKind::Ident) {
+      throw Stop("template placeholder `$` is not followed by a name");
+    }
+    const std::string& name = tokens[i + 1].text;
+    for (Use& u : uses_) {
+      if (*u.name == name) return u;
+    }
+    auto it = subs_.find(name);
+    if (it == subs_.end()) throw Stop("template placeholder `$" + name + "` has no fragment");
+    // A spent fragment was moved into an earlier quote's output and must not be spliced as
+    // if it were empty.
+    if (it->second.spent()) {
+      throw Stop("template fragment `" + name + "` was already moved into another template");
+    }
+    Fragment* owned = owned_ != nullptr ? &owned_->find(name)->second : nullptr;
+    uses_.push_back(Use{&it->first, &it->second, owned, 0});
+    return uses_.back();
+  }
+
   const Substitutions& subs_;
-  std::vector<const std::string*> used_;
+  Substitutions* owned_;
+  std::vector<Use> uses_;
 };
 
 }  // namespace
@@ -763,12 +806,26 @@ std::string print(const Tokens& tokens) {
   return out;
 }
 
-Tokens quote(std::string_view rust_template, const Substitutions& substitutions) {
+namespace {
+
+Tokens quote_with(std::string_view rust_template, const Substitutions& substitutions,
+                  Substitutions* owned) {
   Tokens out = lex(rust_template);
-  Splicer splicer(substitutions);
-  splicer.splice(out);
+  Splicer splicer(substitutions, owned);
+  splicer.count(out);
   splicer.check_all_used();
+  splicer.splice(out);
   return out;
+}
+
+}  // namespace
+
+Tokens quote(std::string_view rust_template, const Substitutions& substitutions) {
+  return quote_with(rust_template, substitutions, nullptr);
+}
+
+Tokens quote(std::string_view rust_template, Substitutions&& substitutions) {
+  return quote_with(rust_template, substitutions, &substitutions);
 }
 
 void append(Tokens& out, Tokens more) {

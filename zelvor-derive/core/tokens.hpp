@@ -91,17 +91,32 @@ std::string print(const Tokens& tokens);
 bool same_tokens(const Tokens& a, const Tokens& b);
 
 // A value to fill a `$name` placeholder with: one token or a token sequence. Copies share
-// the tokens, so the copy a map makes of each entry of a braced list stays cheap.
+// the tokens, so the copy a map makes of each entry of a braced list stays cheap. A quote given
+// its substitutions as a temporary moves each fragment's tokens into place at its last use
+// instead of copying them (bodies of thousands of tokens are spliced level by level); the
+// fragment is spent then, and splicing it again throws Stop.
 class Fragment {
  public:
-  Fragment(Token t) : tokens_(std::make_shared<Tokens>(1)) {  // NOLINT: implicit by design
-    tokens_->front() = std::move(t);
+  Fragment(Token t) : shared_(std::make_shared<Shared>()) {  // NOLINT: implicit by design
+    shared_->tokens.push_back(std::move(t));
   }
-  Fragment(Tokens t) : tokens_(std::make_shared<Tokens>(std::move(t))) {}  // NOLINT
-  const Tokens& tokens() const { return *tokens_; }
+  Fragment(Tokens t) : shared_(std::make_shared<Shared>()) {  // NOLINT
+    shared_->tokens = std::move(t);
+  }
+  const Tokens& tokens() const { return shared_->tokens; }
+  bool spent() const { return shared_->spent; }
+  // The tokens, moved out; the fragment is spent.
+  Tokens take() {
+    shared_->spent = true;
+    return std::move(shared_->tokens);
+  }
 
  private:
-  std::shared_ptr<Tokens> tokens_;
+  struct Shared {
+    Tokens tokens;
+    bool spent = false;
+  };
+  std::shared_ptr<Shared> shared_;
 };
 
 using Substitutions = std::map<std::string, Fragment, std::less<>>;
@@ -111,6 +126,8 @@ using Substitutions = std::map<std::string, Fragment, std::less<>>;
 // A placeholder without a fragment, or a fragment no placeholder uses, throws Stop: emitters
 // must never silently drop or leave out a piece.
 Tokens quote(std::string_view rust_template, const Substitutions& substitutions = {});
+// The same, with the fragments moved into place at their last use (see Fragment).
+Tokens quote(std::string_view rust_template, Substitutions&& substitutions);
 
 // Appends `more` to `out` (moved).
 void append(Tokens& out, Tokens more);

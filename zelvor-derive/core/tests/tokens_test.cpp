@@ -377,5 +377,24 @@ TEST(QuoteTest, MissingUnusedAndMalformedPlaceholdersStop) {
   expect_quote_stop("(", {}, "unclosed delimiter");
 }
 
+// Substitutions given as a temporary are moved into place at their last use; the output is
+// the same as from copies, a named map keeps its fragments, and a fragment moved out once is
+// refused rather than spliced as nothing.
+TEST(QuoteTest, TemporarySubstitutionsMoveFragmentsAtTheirLastUse) {
+  const Tokens body = lex("let x = { a.b(c) }; x");
+  EXPECT_TOKENS(quote("f($b) [$b] { $b }", {{"b", body}}),
+                "f(let x = { a.b(c) }; x) [let x = { a.b(c) }; x] { let x = { a.b(c) }; x }");
+  EXPECT_TOKENS(quote("$b", {{"b", Tokens(body)}}), "let x = { a.b(c) }; x");
+  EXPECT_TOKENS(body, "let x = { a.b(c) }; x");
+
+  const Substitutions named = {{"b", body}};
+  EXPECT_TOKENS(quote("$b", named), "let x = { a.b(c) }; x");
+  EXPECT_TOKENS(quote("[$b]", named), "[let x = { a.b(c) }; x]");
+
+  Substitutions spent = {{"b", body}};
+  EXPECT_TOKENS(quote("$b", std::move(spent)), "let x = { a.b(c) }; x");
+  expect_quote_stop("$b", spent, "already moved");  // NOLINT: reuse is what is checked
+}
+
 }  // namespace
 }  // namespace zelvor
