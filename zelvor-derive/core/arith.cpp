@@ -5,6 +5,7 @@
 // has no loops, no branches and no mutable temporaries.
 #include "arith.hpp"
 
+#include <charconv>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,14 @@ Tokens limb(const Tokens& a, std::size_t i) {
   return quote("$a.0[$i]", {{"a", a}, {"i", usize_lit(i)}});
 }
 
+// `$a.0[0]`, …, `$a.0[N-1]`, each built once for the N statements that read it.
+std::vector<Tokens> limbs_of(const Tokens& a, std::size_t limbs) {
+  std::vector<Tokens> out;
+  out.reserve(limbs);
+  for (std::size_t i = 0; i < limbs; ++i) out.push_back(limb(a, i));
+  return out;
+}
+
 // `r0, r1, …, r(2N-1)`: the double-width product handed to `mont_reduce`.
 Tokens temps(std::size_t limbs) {
   std::vector<Tokens> args;
@@ -29,7 +38,12 @@ Tokens temps(std::size_t limbs) {
 
 }  // namespace
 
-Token get_temp(std::size_t i) { return Token::ident("r" + std::to_string(i)); }
+Token get_temp(std::size_t i) {
+  // Written straight into the name: the bodies name a temporary in nearly every statement.
+  char name[24] = {'r'};
+  const std::to_chars_result end = std::to_chars(name + 1, name + sizeof name, i);
+  return Token::ident(std::string(name, end.ptr));
+}
 
 Tokens reduce_params(std::size_t limbs) {
   std::vector<Tokens> params;
@@ -73,15 +87,16 @@ Tokens mont_impl(std::size_t limbs) {
 }
 
 Tokens mul_impl(Tokens a, Tokens b, std::size_t limbs) {
+  const std::vector<Tokens> a_limbs = limbs_of(a, limbs);
+  const std::vector<Tokens> b_limbs = limbs_of(b, limbs);
   Tokens out;
   for (std::size_t i = 0; i < limbs; ++i) {
     append(out, quote("let carry = 0;"));
     for (std::size_t j = 0; j < limbs; ++j) {
-      Substitutions subs{{"r", get_temp(i + j)}, {"a", limb(a, i)}, {"b", limb(b, j)}};
       // Row 0 starts every word from zero; later rows accumulate into what is there.
       append(out, quote(i == 0 ? "let ($r, carry) = ::zelvor::derive::mac(0, $a, $b, carry);"
                                : "let ($r, carry) = ::zelvor::derive::mac($r, $a, $b, carry);",
-                        subs));
+                        {{"r", get_temp(i + j)}, {"a", a_limbs[i]}, {"b", b_limbs[j]}}));
     }
     append(out, quote("let $r = carry;", {{"r", get_temp(limbs + i)}}));
   }
@@ -90,6 +105,7 @@ Tokens mul_impl(Tokens a, Tokens b, std::size_t limbs) {
 }
 
 Tokens sqr_impl(Tokens a, std::size_t limbs) {
+  const std::vector<Tokens> a_limbs = limbs_of(a, limbs);
   Tokens out;
   if (limbs == 1) {
     append(out, quote("let r1 = 0;"));
@@ -98,10 +114,9 @@ Tokens sqr_impl(Tokens a, std::size_t limbs) {
     for (std::size_t i = 0; i + 1 < limbs; ++i) {
       append(out, quote("let carry = 0;"));
       for (std::size_t j = i + 1; j < limbs; ++j) {
-        Substitutions subs{{"r", get_temp(i + j)}, {"a", limb(a, i)}, {"b", limb(a, j)}};
         append(out, quote(i == 0 ? "let ($r, carry) = ::zelvor::derive::mac(0, $a, $b, carry);"
                                  : "let ($r, carry) = ::zelvor::derive::mac($r, $a, $b, carry);",
-                          subs));
+                          {{"r", get_temp(i + j)}, {"a", a_limbs[i]}, {"b", a_limbs[j]}}));
       }
       append(out, quote("let $r = carry;", {{"r", get_temp(limbs + i)}}));
     }
@@ -119,10 +134,10 @@ Tokens sqr_impl(Tokens a, std::size_t limbs) {
   for (std::size_t i = 0; i < limbs; ++i) {
     if (i == 0) {
       append(out,
-             quote("let (r0, carry) = ::zelvor::derive::mac(0, $a, $a, 0);", {{"a", limb(a, 0)}}));
+             quote("let (r0, carry) = ::zelvor::derive::mac(0, $a, $a, 0);", {{"a", a_limbs[0]}}));
     } else {
       append(out, quote("let ($r, carry) = ::zelvor::derive::mac($r, $a, $a, carry);",
-                        {{"r", get_temp(2 * i)}, {"a", limb(a, i)}}));
+                        {{"r", get_temp(2 * i)}, {"a", a_limbs[i]}}));
     }
     append(out, quote("let ($r, carry) = ::zelvor::derive::adc($r, 0, carry);",
                       {{"r", get_temp(2 * i + 1)}}));

@@ -3,6 +3,7 @@
 #include "pow_fixed.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,12 @@ namespace {
 
 void append_minchain(const BigUint& n, const BigUint& factor, bool skip_first,
                      std::vector<BigUint>& out);
+
+bool is_power_of_two(const BigUint& n) {
+  const std::vector<std::uint64_t>& limbs = n.limbs();
+  if (limbs.empty() || (limbs.back() & (limbs.back() - 1)) != 0) return false;
+  return std::all_of(limbs.begin(), limbs.end() - 1, [](std::uint64_t l) { return l == 0; });
+}
 
 // Appends factor * chain(n, k), without its first element when `skip_first`.
 void append_chain(const BigUint& n, const BigUint& k, const BigUint& factor, bool skip_first,
@@ -41,7 +48,7 @@ void append_minchain(const BigUint& n, const BigUint& factor, bool skip_first,
   std::size_t bits = n.bits();
   if (bits == 0) throw Stop("an addition chain needs an exponent of at least 1");
   std::size_t lambda = bits - 1;
-  if (n == (BigUint(1) << lambda)) {
+  if (is_power_of_two(n)) {
     BigUint c = factor;
     if (!skip_first) out.push_back(c);
     for (std::size_t i = 0; i < lambda; ++i) {
@@ -135,38 +142,65 @@ std::vector<Step> steps(const BigUint& e) {
   return out;
 }
 
-Token get_temp(std::size_t i) { return Token::ident("t" + std::to_string(i)); }
+Token get_temp(std::size_t i) {
+  // Written straight into the name: chains emit thousands of temporaries.
+  char name[24] = {'t'};
+  const std::to_chars_result end = std::to_chars(name + 1, name + sizeof name, i);
+  return Token::ident(std::string(name, end.ptr));
+}
 
 namespace {
 
-// Appends `shape` with the identifiers `ti`, `tj` and `tk` replaced by the given temporaries.
-// The statement shapes are lexed once per chain rather than once per step: chains for large
-// moduli have hundreds of steps, and re-lexing the same text for each would dominate the derive.
-void append_step(Tokens& out, const Tokens& shape, std::size_t i, std::size_t j, std::size_t k) {
-  for (const Token& t : shape) {
-    if (t.is_ident("ti")) {
-      out.push_back(get_temp(i));
-    } else if (t.is_ident("tj")) {
-      out.push_back(get_temp(j));
-    } else if (t.is_ident("tk")) {
-      out.push_back(get_temp(k));
-    } else {
-      out.push_back(t);
+// A statement shape lexed once per chain: each token either kept as written or replaced by the
+// temporary `ti`, `tj` or `tk` of a step. Re-lexing the same text for each of the hundreds of
+// steps would dominate the derive.
+class StepShape {
+ public:
+  explicit StepShape(Tokens shape) : tokens_(std::move(shape)) {
+    for (const Token& t : tokens_) {
+      roles_.push_back(t.is_ident("ti")   ? kI
+                       : t.is_ident("tj") ? kJ
+                       : t.is_ident("tk") ? kK
+                                          : kKept);
     }
   }
-}
+
+  void append(Tokens& out, std::size_t i, std::size_t j, std::size_t k) const {
+    for (std::size_t p = 0; p < tokens_.size(); ++p) {
+      switch (roles_[p]) {
+        case kI:
+          out.push_back(get_temp(i));
+          break;
+        case kJ:
+          out.push_back(get_temp(j));
+          break;
+        case kK:
+          out.push_back(get_temp(k));
+          break;
+        case kKept:
+          out.push_back(tokens_[p]);
+          break;
+      }
+    }
+  }
+
+ private:
+  enum Role : std::uint8_t { kKept, kI, kJ, kK };
+  Tokens tokens_;
+  std::vector<Role> roles_;
+};
 
 }  // namespace
 
 Tokens generate(const Tokens& base, BigUint exponent) {
   const std::vector<Step> chain_steps = steps(exponent);
-  const Tokens square = quote("let ti = tj.square();");
-  const Tokens multiply = quote("let ti = tj * tk;");
+  const StepShape square(quote("let ti = tj.square();"));
+  const StepShape multiply(quote("let ti = tj * tk;"));
   Tokens out = quote("let $t0 = $base;", {{"t0", get_temp(0)}, {"base", base}});
   out.reserve(out.size() + 7 * chain_steps.size() + 1);
   for (std::size_t i = 1; i <= chain_steps.size(); ++i) {
     const Step& s = chain_steps[i - 1];
-    append_step(out, s.doubling() ? square : multiply, i, s.left, s.right);
+    (s.doubling() ? square : multiply).append(out, i, s.left, s.right);
   }
   out.push_back(get_temp(chain_steps.size()));
   return out;
