@@ -1,5 +1,6 @@
 #include "wire.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string_view>
@@ -13,10 +14,13 @@ constexpr std::uint8_t kKindIdent = 0;
 constexpr std::uint8_t kKindPunct = 1;
 constexpr std::uint8_t kKindLiteral = 2;
 constexpr std::uint8_t kKindGroup = 3;
+constexpr std::uint8_t kKindText = 4;
 
-// The smallest encoding of one token (a punct: kind, span, char, spacing). A count that
-// would need more bytes than are left is rejected before anything is reserved for it.
+// The smallest encoding of one token (a punct: kind, span, char, spacing), and of one entry of
+// a result, where a text of one byte is shorter. A count that would need more bytes than are
+// left is rejected before anything is reserved for it.
 constexpr std::size_t kMinTokenBytes = 1 + 4 + 1 + 1;
+constexpr std::size_t kMinResultEntryBytes = 1 + 4 + 1;
 
 // The characters the compiler accepts as punctuation tokens.
 bool is_punct_char(unsigned char c) {
@@ -114,6 +118,87 @@ const char* kind_name(TokenKind kind) {
   return "token";
 }
 
+// The checks every token passes before it is written, alone or inside a text.
+void check_encodable(const Token& t) {
+  switch (t.kind) {
+    case TokenKind::Ident:
+      if (!is_ident_text(t.text) || !is_utf8(t.text) || (t.raw && !can_be_raw(t.text))) {
+        throw Stop("internal error: wire: cannot encode identifier `" + t.text + "`");
+      }
+      return;
+    case TokenKind::Punct:
+      if (t.text.size() != 1 || !is_punct_char(static_cast<unsigned char>(t.text[0]))) {
+        throw Stop("internal error: wire: cannot encode punctuation `" + t.text + "`");
+      }
+      return;
+    case TokenKind::Literal:
+      if (t.text.empty() || !is_utf8(t.text)) {
+        throw Stop("internal error: wire: cannot encode literal `" + t.text + "`");
+      }
+      return;
+    case TokenKind::Group:
+      if (t.delimiter > Delimiter::None) {
+        throw Stop("internal error: wire: cannot encode group delimiter");
+      }
+      return;
+  }
+  throw Stop(std::string("internal error: wire: cannot encode ") + kind_name(t.kind));
+}
+
+bool all_textual(const Tokens& seq);
+
+// Whether `t`, ignoring its neighbours, prints as text that lexes back to itself at the call
+// site. A negative literal would lex as `-` and a number; invisible delimiters do not print.
+bool textual_alone(const Token& t) {
+  if (t.span != kCallSite) return false;
+  switch (t.kind) {
+    case TokenKind::Ident:
+      return true;
+    case TokenKind::Punct:
+      return t.text != "'" || t.spacing == Spacing::Joint;
+    case TokenKind::Literal:
+      return !t.text.empty() && t.text[0] != '-';
+    case TokenKind::Group:
+      return t.delimiter != Delimiter::None && all_textual(t.children);
+  }
+  return false;
+}
+
+// Whether a joint punct keeps its spacing when printed before `next`: the printer writes no
+// blank after it, and the lexer makes a punct joint exactly when punctuation follows at once
+// (not a lifetime's `'`, nor a comment). A `'` is joint to the name of a lifetime.
+bool joint_survives(const Token& punct, const Token& next) {
+  if (punct.text == "'") return next.kind == TokenKind::Ident && !next.raw;
+  if (next.kind != TokenKind::Punct || next.text == "'") return false;
+  return !(punct.text == "/" && (next.text == "/" || next.text == "*"));
+}
+
+bool is_joint(const Token& t) { return t.kind == TokenKind::Punct && t.spacing == Spacing::Joint; }
+
+bool all_textual(const Tokens& seq) {
+  for (std::size_t i = 0; i < seq.size(); ++i) {
+    if (!textual_alone(seq[i])) return false;
+    if (is_joint(seq[i]) && (i + 1 == seq.size() || !joint_survives(seq[i], seq[i + 1]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// For each token of `seq`, whether it travels inside a text. Walked from the end, so a joint
+// punct whose successor stays out of the text stays out too.
+std::vector<bool> text_marks(const Tokens& seq) {
+  std::vector<bool> marks(seq.size());
+  for (std::size_t i = seq.size(); i-- > 0;) {
+    bool in = textual_alone(seq[i]);
+    if (in && is_joint(seq[i])) {
+      in = i + 1 < seq.size() && marks[i + 1] && joint_survives(seq[i], seq[i + 1]);
+    }
+    marks[i] = in;
+  }
+  return marks;
+}
+
 class Writer {
  public:
   void u8(std::uint8_t v) { out_.push_back(v); }
@@ -130,39 +215,55 @@ class Writer {
     for (std::uint8_t b : kMagic) out_.push_back(b);
     u32(kVersion);
   }
-  void stream(const Tokens& tokens, std::size_t depth) {
-    if (depth > kMaxDepth) throw Stop("internal error: wire: groups nested too deeply to encode");
+  // With `texts`, runs of call-site tokens are written as texts (results only).
+  void stream(const Tokens& tokens, std::size_t depth, bool texts) {
+    check_depth(depth);
     if (tokens.size() > UINT32_MAX) throw Stop("internal error: wire: too many tokens to encode");
-    u32(static_cast<std::uint32_t>(tokens.size()));
-    for (const Token& t : tokens) token(t, depth);
+    if (!texts) {
+      u32(static_cast<std::uint32_t>(tokens.size()));
+      for (const Token& t : tokens) token(t, depth, false);
+      return;
+    }
+    const std::vector<bool> marks = text_marks(tokens);
+    const std::size_t count_at = out_.size();
+    u32(0);
+    std::uint32_t entries = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++entries) {
+      if (!marks[i]) {
+        token(tokens[i], depth, true);
+        ++i;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < tokens.size() && marks[end]) ++end;
+      text_entry(tokens, i, end, depth);
+      i = end;
+    }
+    for (int k = 0; k < 4; ++k) out_[count_at + k] = static_cast<std::uint8_t>(entries >> (8 * k));
   }
   Bytes take() { return std::move(out_); }
 
  private:
-  void token(const Token& t, std::size_t depth) {
+  static void check_depth(std::size_t depth) {
+    if (depth > kMaxDepth) throw Stop("internal error: wire: groups nested too deeply to encode");
+  }
+
+  void token(const Token& t, std::size_t depth, bool texts) {
+    check_encodable(t);
     switch (t.kind) {
       case TokenKind::Ident:
-        if (!is_ident_text(t.text) || !is_utf8(t.text) || (t.raw && !can_be_raw(t.text))) {
-          throw Stop("internal error: wire: cannot encode identifier `" + t.text + "`");
-        }
         u8(kKindIdent);
         u32(t.span);
         u8(t.raw ? 1 : 0);
         text(t.text);
         return;
       case TokenKind::Punct:
-        if (t.text.size() != 1 || !is_punct_char(static_cast<unsigned char>(t.text[0]))) {
-          throw Stop("internal error: wire: cannot encode punctuation `" + t.text + "`");
-        }
         u8(kKindPunct);
         u32(t.span);
         u8(static_cast<std::uint8_t>(t.text[0]));
         u8(t.spacing == Spacing::Joint ? 1 : 0);
         return;
       case TokenKind::Literal:
-        if (t.text.empty() || !is_utf8(t.text)) {
-          throw Stop("internal error: wire: cannot encode literal `" + t.text + "`");
-        }
         u8(kKindLiteral);
         u32(t.span);
         text(t.text);
@@ -171,18 +272,67 @@ class Writer {
         u8(kKindGroup);
         u32(t.span);
         u8(static_cast<std::uint8_t>(t.delimiter));
-        stream(t.children, depth + 1);
+        stream(t.children, depth + 1, texts);
         return;
     }
-    throw Stop(std::string("internal error: wire: cannot encode ") + kind_name(t.kind));
+  }
+
+  // tokens[from, to) as one text, printed straight into the buffer the way print() does.
+  void text_entry(const Tokens& tokens, std::size_t from, std::size_t to, std::size_t depth) {
+    u8(kKindText);
+    const std::size_t len_at = out_.size();
+    u32(0);
+    // The compiler's lexer drops a first line that starts with `#!` and no `[` as a shebang.
+    if (tokens[from].is_punct('#') && is_joint(tokens[from]) && from + 1 < to &&
+        tokens[from + 1].is_punct('!')) {
+      out_.push_back(' ');
+    }
+    print_run(tokens, from, to, depth);
+    const std::size_t len = out_.size() - len_at - 4;
+    if (len > UINT32_MAX) throw Stop("internal error: wire: text too long to encode");
+    for (int k = 0; k < 4; ++k) out_[len_at + k] = static_cast<std::uint8_t>(len >> (8 * k));
+  }
+
+  void print_run(const Tokens& tokens, std::size_t from, std::size_t to, std::size_t depth) {
+    static constexpr char kOpen[] = {'(', '{', '['};
+    static constexpr char kClose[] = {')', '}', ']'};
+    for (std::size_t i = from; i < to; ++i) {
+      const Token& t = tokens[i];
+      check_encodable(t);
+      if (i > from && !is_joint(tokens[i - 1])) out_.push_back(' ');
+      if (t.kind == TokenKind::Group) {
+        check_depth(depth + 1);
+        const auto d = static_cast<std::size_t>(t.delimiter);
+        out_.push_back(static_cast<std::uint8_t>(kOpen[d]));
+        print_run(t.children, 0, t.children.size(), depth + 1);
+        out_.push_back(static_cast<std::uint8_t>(kClose[d]));
+        continue;
+      }
+      if (t.kind == TokenKind::Ident && t.raw) {
+        out_.push_back('r');
+        out_.push_back('#');
+      }
+      out_.insert(out_.end(), t.text.begin(), t.text.end());
+    }
   }
 
   Bytes out_;
 };
 
+// The deepest nesting of groups in `tokens` (0 when it has none).
+std::size_t nesting(const Tokens& tokens) {
+  std::size_t deepest = 0;
+  for (const Token& t : tokens) {
+    if (t.kind == TokenKind::Group) deepest = std::max(deepest, 1 + nesting(t.children));
+  }
+  return deepest;
+}
+
 class Reader {
  public:
-  Reader(const std::uint8_t* data, std::size_t len) : data_(data), len_(len) {
+  // With `texts`, the buffer is a result and may hold texts.
+  Reader(const std::uint8_t* data, std::size_t len, bool texts)
+      : data_(data), len_(len), texts_(texts) {
     if (data_ == nullptr && len_ != 0) fail("null buffer");
   }
 
@@ -231,14 +381,20 @@ class Reader {
     }
     const std::size_t at = pos_;
     const std::uint32_t count = u32("token count");
-    if (count > left() / kMinTokenBytes) {
+    if (count > left() / (texts_ ? kMinResultEntryBytes : kMinTokenBytes)) {
       fail("token count " + std::to_string(count) + " exceeds the " + std::to_string(left()) +
                " bytes left",
            at);
     }
     Tokens tokens;
     tokens.reserve(count);
-    for (std::uint32_t k = 0; k < count; ++k) tokens.push_back(token(depth));
+    for (std::uint32_t k = 0; k < count; ++k) {
+      if (left() > 0 && data_[pos_] == kKindText) {
+        append(tokens, text_entry(depth));
+      } else {
+        tokens.push_back(token(depth));
+      }
+    }
     return tokens;
   }
 
@@ -253,6 +409,26 @@ class Reader {
   }
 
  private:
+  // A text's tokens, lexed at the call site.
+  Tokens text_entry(std::size_t depth) {
+    const std::size_t at = pos_;
+    if (!texts_) fail("a text in an input", at);
+    ++pos_;
+    const std::string source = text("text");
+    if (source.empty()) fail("empty text", at);
+    Tokens tokens;
+    try {
+      tokens = lex(source);
+    } catch (const Stop& stop) {
+      fail("text does not lex: " + stop.message(), at);
+    }
+    if (tokens.empty()) fail("text without tokens", at);
+    if (depth + nesting(tokens) > kMaxDepth) {
+      fail("groups nested deeper than " + std::to_string(kMaxDepth), at);
+    }
+    return tokens;
+  }
+
   Token token(std::size_t depth) {
     const std::size_t at = pos_;
     const std::uint8_t kind = u8("token kind");
@@ -302,6 +478,7 @@ class Reader {
 
   const std::uint8_t* data_;
   std::size_t len_;
+  bool texts_;
   std::size_t pos_ = 0;
 };
 
@@ -310,12 +487,12 @@ class Reader {
 Bytes encode_input(const Tokens& tokens) {
   Writer w;
   w.header();
-  w.stream(tokens, 0);
+  w.stream(tokens, 0, false);
   return w.take();
 }
 
 Tokens decode_input(const std::uint8_t* data, std::size_t len) {
-  Reader r(data, len);
+  Reader r(data, len, false);
   r.header();
   Tokens tokens = r.stream(0);
   r.end();
@@ -326,7 +503,7 @@ Bytes encode_tokens_result(const Tokens& tokens) {
   Writer w;
   w.header();
   w.u8(static_cast<std::uint8_t>(Status::Tokens));
-  w.stream(tokens, 0);
+  w.stream(tokens, 0, true);
   return w.take();
 }
 
@@ -348,7 +525,7 @@ Bytes encode_stop_result(const std::string& message) {
 }
 
 Result decode_result(const std::uint8_t* data, std::size_t len) {
-  Reader r(data, len);
+  Reader r(data, len, true);
   r.header();
   Result result;
   const std::uint8_t status = r.u8("status");

@@ -5,17 +5,29 @@
 //
 // All integers are little-endian. Texts are UTF-8, never NUL-terminated.
 //
-//   header     := "ZLVR" (4 bytes) u32 version          -- version is 1
+//   header     := "ZLVR" (4 bytes) u32 version          -- version is 2
 //   input      := header stream                          -- shim -> core: the derive's item
 //   result     := header u8 status body                  -- core -> shim
 //                   status 0: body = stream              -- the expansion
 //                   status 1: body = u32 len, len bytes  -- a stop and its message
 //   stream     := u32 count, count x token
-//   token      := u8 kind, u32 span, payload
-//     kind 0 ident:   u8 raw (0 or 1), u32 len, len bytes  -- the name, without `r#`
-//     kind 1 punct:   u8 char (ASCII punctuation), u8 spacing (0 alone, 1 joint)
-//     kind 2 literal: u32 len, len bytes                   -- the literal's source text
-//     kind 3 group:   u8 delimiter (0 paren, 1 brace, 2 bracket, 3 none), stream
+//   token      := u8 kind, payload
+//     kind 0 ident:   u32 span, u8 raw (0 or 1), u32 len, len bytes  -- the name, without `r#`
+//     kind 1 punct:   u32 span, u8 char (ASCII punctuation), u8 spacing (0 alone, 1 joint)
+//     kind 2 literal: u32 span, u32 len, len bytes                   -- the literal's source text
+//     kind 3 group:   u32 span, u8 delimiter (0 paren, 1 brace, 2 bracket, 3 none), stream
+//     kind 4 text:    u32 len, len bytes                   -- results only: Rust source text
+//
+// A text stands for the tokens it lexes to, all at the call site: rebuilding a long run of
+// call-site tokens from one text is one call into the compiler's lexer instead of one call
+// per token. `count` counts entries as written, a text as one. The core writes a text for each
+// maximal run of tokens that print and lex back as themselves at the call site: call-site
+// identifiers, punctuation and literals other than negative numbers, and groups with visible
+// delimiters whose contents all qualify. A joint punct qualifies only when the next token of
+// the run is punctuation (or, for `'`, the name of a lifetime), so no run ends in one and no
+// spacing changes across a boundary. Everything else, and every group holding anything else,
+// is written token by token: so are tokens with input spans (the item's name wherever the
+// expansion repeats it, a compile error's tokens), and the groups around them.
 //
 // Span ids index the shim's span table: id i + 1 is the i-th span the shim recorded while
 // encoding, one per token and one per group, in the order the tokens are written (a group's
@@ -24,10 +36,11 @@
 //
 // Every buffer is read strictly: a wrong magic or version, an unknown kind, delimiter, raw
 // flag or spacing, a character that is not Rust punctuation, an empty or non-UTF-8 text, an
-// identifier or a literal that is not one, a count or length larger than the bytes left, groups
-// nested deeper than kMaxDepth, or bytes after the end all throw Stop naming the problem and its
-// byte offset. Nothing in a buffer can make the decoder read out of bounds or recurse
-// without limit.
+// identifier or a literal that is not one, a text in an input or one that does not lex to at
+// least one token, a count or length larger than the bytes left, groups nested deeper than
+// kMaxDepth (counting the groups inside texts), or bytes after the end all throw Stop naming the
+// problem and its byte offset. Nothing in a buffer can make the decoder read out of bounds or
+// recurse without limit.
 #pragma once
 
 #include <cstddef>
@@ -40,7 +53,7 @@
 namespace zelvor::wire {
 
 constexpr std::uint8_t kMagic[4] = {'Z', 'L', 'V', 'R'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 
 // Deeper nesting than any real item has; the cap keeps the recursive decoder's stack bounded.
 // The same cap as the lexer's, so lexed text always travels.
@@ -54,11 +67,12 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes encode_input(const Tokens& tokens);
 Tokens decode_input(const std::uint8_t* data, std::size_t len);
 
-// `result` with status 0 or 1.
+// `result` with status 0 or 1. Runs of call-site tokens travel as texts.
 Bytes encode_tokens_result(const Tokens& tokens);
 Bytes encode_stop_result(const std::string& message);
 
-// A decoded result: the tokens, or the stop message when `stopped`.
+// A decoded result: the tokens (texts lexed back into call-site tokens), or the stop message
+// when `stopped`.
 struct Result {
   bool stopped = false;
   Tokens tokens;

@@ -5,6 +5,11 @@
 //! `core/wire.hpp`, calls the core through its C ABI (`core/abi.hpp`), and rebuilds the
 //! returned tokens with the spans it recorded, or turns a stop into the derive's panic.
 //!
+//! Most of an expansion is at the call site and comes back as source text, which the compiler
+//! lexes in one call per text; only the tokens carrying the item's own spans (its name, a
+//! compile error) and the groups around them are rebuilt one by one. Every token made here
+//! crosses the compiler's proc-macro bridge, so that split is most of the shim's cost.
+//!
 //! The codec is written against `proc-macro2` so that the whole road can be tested outside
 //! the compiler; inside it, `proc-macro2` wraps the compiler's own tokens.
 
@@ -27,13 +32,15 @@ pub fn prime_field(input: proc_macro::TokenStream) -> proc_macro::TokenStream {
 /// The wire format's constants, kept in step with `core/wire.hpp`, which describes the format.
 mod wire {
     pub const MAGIC: &[u8; 4] = b"ZLVR";
-    pub const VERSION: u32 = 1;
+    pub const VERSION: u32 = 2;
     pub const MAX_DEPTH: usize = 512;
 
     pub const KIND_IDENT: u8 = 0;
     pub const KIND_PUNCT: u8 = 1;
     pub const KIND_LITERAL: u8 = 2;
     pub const KIND_GROUP: u8 = 3;
+    /// Results only: source text standing for call-site tokens.
+    pub const KIND_TEXT: u8 = 4;
 
     pub const DELIM_PAREN: u8 = 0;
     pub const DELIM_BRACE: u8 = 1;
@@ -245,15 +252,42 @@ impl<'a> Reader<'a> {
             return Err(format!("groups nested deeper than {}", wire::MAX_DEPTH));
         }
         let count = self.u32("token count")? as usize;
-        // The smallest token (a punct) takes seven bytes.
-        if count > (self.bytes.len() - self.pos) / 7 {
+        // The smallest entry (a text of one byte) takes six bytes.
+        if count > (self.bytes.len() - self.pos) / 6 {
             return Err(format!("token count {count} exceeds the bytes left"));
         }
+        // Trees built one by one are gathered between texts; the pieces are joined once.
         let mut trees = Vec::with_capacity(count);
+        let mut pieces = Vec::new();
         for _ in 0..count {
-            trees.push(self.tree(depth)?);
+            if self.bytes.get(self.pos) != Some(&wire::KIND_TEXT) {
+                trees.push(self.tree(depth)?);
+                continue;
+            }
+            if !trees.is_empty() {
+                pieces.push(std::mem::take(&mut trees).into_iter().collect());
+            }
+            pieces.push(self.text_entry()?);
         }
-        Ok(trees.into_iter().collect())
+        if pieces.is_empty() {
+            return Ok(trees.into_iter().collect());
+        }
+        if !trees.is_empty() {
+            pieces.push(trees.into_iter().collect());
+        }
+        Ok(pieces.into_iter().collect())
+    }
+
+    /// A text's tokens. Out of line, so the frames of the recursion through groups stay small.
+    #[inline(never)]
+    fn text_entry(&mut self) -> Result<TokenStream, String> {
+        let at = self.pos;
+        self.pos += 1;
+        let text = self.text("text")?;
+        if text.trim().is_empty() {
+            return Err(format!("empty text at byte {at}"));
+        }
+        parse_text(text).ok_or_else(|| format!("text at byte {at} does not lex"))
     }
 
     fn tree(&mut self, depth: usize) -> Result<TokenTree, String> {
@@ -318,6 +352,19 @@ impl<'a> Reader<'a> {
             }
             kind => return Err(format!("token kind {kind} at byte {at}")),
         })
+    }
+}
+
+/// A text's tokens, all at the call site. Inside the compiler the text goes straight to its
+/// lexer: `proc_macro2` would first lex it a second time, in the unoptimised code of a debug
+/// build, to validate what the core's printer already guarantees. Outside, `proc_macro2` lexes.
+fn parse_text(text: &str) -> Option<TokenStream> {
+    if proc_macro::is_available() {
+        text.parse::<proc_macro::TokenStream>()
+            .ok()
+            .map(TokenStream::from)
+    } else {
+        text.parse().ok()
     }
 }
 

@@ -93,9 +93,14 @@ fn codec_rejects_malformed_results() {
             "bad magic",
         ),
         (
-            "version 2",
-            [&b"ZLVR"[..], &2u32.to_le_bytes(), &[0, 0, 0, 0, 0]].concat(),
-            "version 2",
+            "version 1",
+            [&b"ZLVR"[..], &1u32.to_le_bytes(), &[0, 0, 0, 0, 0]].concat(),
+            "version 1",
+        ),
+        (
+            "version 3",
+            [&b"ZLVR"[..], &3u32.to_le_bytes(), &[0, 0, 0, 0, 0]].concat(),
+            "version 3",
         ),
         ("bad status", with(&[7]), "status 7"),
         (
@@ -152,6 +157,31 @@ fn codec_rejects_malformed_results() {
             "truncated",
         ),
         ("trailing", with(&[0, 0, 0, 0, 0, 0]), "unexpected bytes"),
+        (
+            "text not utf-8",
+            with(&[0, 1, 0, 0, 0, 4, 2, 0, 0, 0, b'a', 0xff]),
+            "UTF-8",
+        ),
+        (
+            "empty text",
+            with(&[0, 1, 0, 0, 0, 4, 0, 0, 0, 0, 0]),
+            "empty text",
+        ),
+        (
+            "blank text",
+            with(&[0, 1, 0, 0, 0, 4, 1, 0, 0, 0, b' ']),
+            "empty text",
+        ),
+        (
+            "text that does not lex",
+            with(&[0, 1, 0, 0, 0, 4, 2, 0, 0, 0, b'(', b']']),
+            "does not lex",
+        ),
+        (
+            "cut text",
+            with(&[0, 1, 0, 0, 0, 4, 5, 0, 0, 0, b'a']),
+            "truncated",
+        ),
     ];
     for (name, bytes, part) in cases {
         match decode_result(&bytes, &[]) {
@@ -165,6 +195,148 @@ fn codec_rejects_malformed_results() {
     }
     deep.extend_from_slice(&[0, 0, 0, 0]);
     assert!(matches!(decode_result(&deep, &[]), Err(e) if e.contains("nested deeper")));
+}
+
+/// The bytes of a result holding `entries`, each a structural token or a text.
+fn result_of(entries: &[&[u8]]) -> Vec<u8> {
+    let mut out = wire::MAGIC.to_vec();
+    out.extend_from_slice(&wire::VERSION.to_le_bytes());
+    out.push(wire::STATUS_TOKENS);
+    out.extend_from_slice(&(entries.len() as u32).to_le_bytes());
+    for entry in entries {
+        out.extend_from_slice(entry);
+    }
+    out
+}
+
+fn text_entry(text: &str) -> Vec<u8> {
+    let mut out = vec![wire::KIND_TEXT];
+    push_text(&mut out, text);
+    out
+}
+
+/// `bytes(lo..hi)`: the identity of a fallback span.
+fn span_id(span: Span) -> String {
+    format!("{span:?}")
+}
+
+/// Whether `span` points into the text `input` was lexed from (the fallback's source map puts
+/// every lexed text, and the call site, apart).
+fn in_input(span: Span, input: &TokenStream) -> bool {
+    let first = input.clone().into_iter().next().expect("a token").span();
+    span.join(first).is_some()
+}
+
+/// Every token tree, depth first, with its span; groups before their children.
+fn all_trees(stream: &TokenStream, out: &mut Vec<TokenTree>) {
+    for tree in stream.clone() {
+        out.push(tree.clone());
+        if let TokenTree::Group(g) = &tree {
+            all_trees(&g.stream(), out);
+        }
+    }
+}
+
+#[test]
+fn texts_join_the_trees_around_them() {
+    // `impl Tr for Fp { fn f() -> Fp { 1u8 } }` with `Fp` at span 1: texts around the name,
+    // at the top and inside a group.
+    let name = tokens("Fp");
+    let spans: Vec<Span> = name.clone().into_iter().map(|t| t.span()).collect();
+    let ident = [wire::KIND_IDENT, 1, 0, 0, 0, 0, 2, 0, 0, 0, b'F', b'p'];
+    let mut body = vec![wire::KIND_GROUP, 0, 0, 0, 0, wire::DELIM_BRACE, 3, 0, 0, 0];
+    body.extend_from_slice(&text_entry("fn f() ->"));
+    body.extend_from_slice(&ident);
+    body.extend_from_slice(&text_entry("{ 1u8 }"));
+    let bytes = result_of(&[&text_entry("impl Tr for"), &ident, &body]);
+    let Ok(Outcome::Tokens(rebuilt)) = decode_result(&bytes, &spans) else {
+        panic!("decodes");
+    };
+    assert_eq!(
+        rebuilt.to_string(),
+        tokens("impl Tr for Fp { fn f() -> Fp { 1u8 } }").to_string()
+    );
+    let mut trees = Vec::new();
+    all_trees(&rebuilt, &mut trees);
+    for tree in &trees {
+        let named = matches!(tree, TokenTree::Ident(i) if i == "Fp");
+        assert_eq!(in_input(tree.span(), &name), named, "{tree}");
+        if named {
+            assert_eq!(span_id(tree.span()), span_id(spans[0]));
+        }
+    }
+    // `->` keeps its joint `-` inside the text.
+    let arrow: Vec<_> = trees
+        .iter()
+        .filter_map(|t| match t {
+            TokenTree::Punct(p) if p.as_char() == '-' => Some(p.spacing()),
+            _ => None,
+        })
+        .collect();
+    assert_eq!(arrow, [Spacing::Joint]);
+}
+
+#[test]
+fn expansion_spans_point_at_the_item_only_for_its_name() {
+    let fields = [
+        (
+            "Fp",
+            "52435875175126190479447740508185965837690552500527637822603658699938581184513",
+            4,
+        ),
+        ("Goldilocks", "18446744069414584321", 2),
+    ];
+    for (name, modulus, limbs) in fields {
+        let source = format!(
+            "#[PrimeFieldModulus = \"{modulus}\"] #[PrimeFieldGenerator = \"7\"] \
+             #[PrimeFieldReprEndianness = \"little\"] pub struct {name}([u64; {limbs}]);"
+        );
+        let input = tokens(&source);
+        let name_span = input
+            .clone()
+            .into_iter()
+            .find(|t| matches!(t, TokenTree::Ident(i) if i == name))
+            .expect("the name")
+            .span();
+        let output = expand(input.clone()).expect("expands");
+        let mut trees = Vec::new();
+        all_trees(&output, &mut trees);
+        let mut occurrences = 0;
+        for tree in &trees {
+            if matches!(tree, TokenTree::Ident(i) if i == name) {
+                occurrences += 1;
+                assert_eq!(span_id(tree.span()), span_id(name_span), "{name}");
+            } else {
+                assert!(
+                    !in_input(tree.span(), &input),
+                    "{name}: `{tree}` has an input span"
+                );
+            }
+        }
+        assert!(occurrences > 20, "{name}: {occurrences} occurrences");
+    }
+}
+
+#[test]
+fn compile_error_tokens_keep_their_input_spans() {
+    // Too few limbs for the modulus: an error at the item, not a stop.
+    let source = "#[PrimeFieldModulus = \"340282366920938463463374607431768211297\"] \
+                  #[PrimeFieldGenerator = \"3\"] #[PrimeFieldReprEndianness = \"little\"] \
+                  struct Fp([u64; 1]);";
+    let input = tokens(source);
+    let output = expand(input.clone()).expect("a compile error, not a stop");
+    let mut trees = Vec::new();
+    all_trees(&output, &mut trees);
+    assert!(
+        matches!(&trees[..], [TokenTree::Ident(i), TokenTree::Punct(_), TokenTree::Group(_),
+            TokenTree::Literal(_)] if i == "compile_error"),
+        "{output}"
+    );
+    let first = span_id(trees[0].span());
+    for tree in &trees {
+        assert!(in_input(tree.span(), &input), "`{tree}` is not at the item");
+        assert_eq!(span_id(tree.span()), first, "`{tree}`");
+    }
 }
 
 /// What a run of the CLI and of the pipeline produced for one item.

@@ -173,6 +173,35 @@ std::vector<wire::Bytes> wire_seeds() {
   return seeds;
 }
 
+// Result seeds for the wire target: expansions with the item's name at its own span among
+// call-site runs, which travel as texts, and a compile error.
+std::vector<wire::Bytes> result_seeds() {
+  auto name_at = [](Tokens tokens, SpanId span) {
+    struct Mark {
+      SpanId span;
+      void operator()(Tokens& ts) const {
+        for (Token& t : ts) {
+          if (t.is_ident("Fp")) t.span = span;
+          (*this)(t.children);
+        }
+      }
+    };
+    Mark{span}(tokens);
+    return tokens;
+  };
+  return {
+      wire::encode_tokens_result(
+          name_at(lex("impl ::zelvor::Field for Fp { fn f(&self) -> Fp { Fp([0u64; 4usize]) } } "
+                      "impl<'a> Fp { const R: &'a [u64] = &[1u64]; } #[doc = r\"d\"] type X = Fp;"),
+                  3)),
+      wire::encode_tokens_result(lex("fn f() -> u8 { 'a: loop { break 'a 1u8; } } x::y ..= -1")),
+      wire::encode_tokens_result(
+          {Token::ident("compile_error", 2), Token::punct('!', Spacing::Alone, 2),
+           Token::group(Delimiter::Brace, {Token::literal("\"no\"", 2)}, 2)}),
+      wire::encode_stop_result("Please supply a PrimeFieldModulus attribute"),
+  };
+}
+
 // BigUint seeds: a shift byte, a split byte, then both operands' bytes (see bigint_fuzz.cpp).
 std::vector<std::string> bigint_seeds() {
   auto seed = [](unsigned shift, const std::string& a, const std::string& b) {
@@ -223,5 +252,7 @@ int main(int argc, char** argv) {
     write(root / "wire", n, s);
     write(root / "abi", n++, s);
   }
+  for (const wire::Bytes& b : result_seeds())
+    write(root / "wire", n++, std::string(b.begin(), b.end()));
   return 0;
 }

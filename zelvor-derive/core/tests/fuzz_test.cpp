@@ -235,9 +235,9 @@ TEST(FuzzBoundary, EveryTruncationOfAnItemIsAStop) {
     EXPECT_EQ(stop.rfind("internal error: malformed token buffer at byte ", 0), 0u) << n << stop;
   }
   Bytes future = good;
-  future[4] = 2;
+  future[4] = 3;
   EXPECT_EQ(abi_stop(future),
-            "internal error: malformed token buffer at byte 8: unsupported version 2 (expected 1)");
+            "internal error: malformed token buffer at byte 8: unsupported version 3 (expected 2)");
 }
 
 // Found by entry_fuzz: `r#_` lexed to a raw `_`, which no token stream can carry, so the item

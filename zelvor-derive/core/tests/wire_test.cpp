@@ -62,6 +62,16 @@ std::vector<Shape> shapes() {
       {"max depth", nested(wire::kMaxDepth, Delimiter::None)},
       {"large span ids",
        {Token::ident("a", 0xFFFFFFFFu), Token::punct(',', Spacing::Alone, 1u << 31)}},
+      // At the call site, results carry these in texts, apart from what does not print as
+      // itself: a negative literal, invisible delimiters, a `'` that starts no lifetime, joint
+      // spacing before a name or a comment.
+      {"call site",
+       {Token::ident("a"), Token::literal("-1"), Token::punct('\''),
+        Token::punct('=', Spacing::Joint), Token::ident("b"), Token::punct('/', Spacing::Joint),
+        Token::punct('/'), Token::punct('&', Spacing::Joint), Token::punct('\'', Spacing::Joint),
+        Token::ident("c"), Token::group(Delimiter::None, {Token::ident("d")}),
+        Token::group(Delimiter::Brace, {Token::ident("e", 0, true), Token::literal("0u8")}),
+        Token::punct('-', Spacing::Joint)}},
   };
 }
 
@@ -91,12 +101,200 @@ TEST(WireCodec, ResultRoundTrip) {
   EXPECT_EQ(wire::decode_result(bytes.data(), bytes.size()).message, "bad ? byte");
 }
 
+// Reads a result's top-level entries: the kind of each (4 for a text) and their texts.
+struct Entries {
+  std::vector<std::uint8_t> kinds;
+  std::vector<std::string> texts;
+};
+class EntryReader {
+ public:
+  explicit EntryReader(const Bytes& b) : b_(b) {}
+  Entries top() {
+    pos_ = 9;  // header and status
+    Entries e;
+    stream(&e);
+    return e;
+  }
+
+ private:
+  std::uint32_t u32() {
+    std::uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v |= static_cast<std::uint32_t>(b_.at(pos_ + k)) << (8 * k);
+    pos_ += 4;
+    return v;
+  }
+  // Records the entries of this stream in `e` (when given) and skips over nested ones.
+  void stream(Entries* e) {
+    const std::uint32_t count = u32();
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const std::uint8_t kind = b_.at(pos_++);
+      if (e != nullptr) e->kinds.push_back(kind);
+      if (kind == 4) {
+        const std::uint32_t n = u32();
+        if (e != nullptr) e->texts.emplace_back(b_.begin() + pos_, b_.begin() + pos_ + n);
+        pos_ += n;
+        continue;
+      }
+      pos_ += 4;  // span
+      if (kind == 0) {
+        ++pos_;
+        pos_ += u32();
+      } else if (kind == 1) {
+        pos_ += 2;
+      } else if (kind == 2) {
+        pos_ += u32();
+      } else {
+        ++pos_;  // delimiter
+        stream(nullptr);
+      }
+    }
+  }
+
+  const Bytes& b_;
+  std::ptrdiff_t pos_ = 0;
+};
+
+// `tokens` with span `id` on every identifier named `name`, at any depth: the item's name as
+// the expansion repeats it.
+Tokens with_name_span(Tokens tokens, const std::string& name, SpanId id) {
+  for (Token& t : tokens) {
+    if (t.is_ident(name)) t.span = id;
+    t.children = with_name_span(std::move(t.children), name, id);
+  }
+  return tokens;
+}
+
+TEST(WireText, CallSiteRunsTravelAsTextAndComeBackWithTheirSpans) {
+  struct Case {
+    const char* name;
+    Tokens tokens;
+    std::vector<std::uint8_t> kinds;  // of the top-level entries
+    std::vector<std::string> texts;
+  };
+  const std::vector<Case> cases = {
+      {"all call site",
+       lex("impl ::zelvor::Field for X { fn f(&self) -> u64 { 0x1u64 + self.0[0usize] } }"),
+       {4},
+       {"impl :: zelvor :: Field for X {fn f (& self) -> u64 {0x1u64 + self . 0 [0usize]}}"}},
+      {"the name at depth",
+       with_name_span(lex("impl ::zelvor::Field for Fp { fn f() -> Fp { Fp([0u64; 4usize]) } } "
+                          "const N: usize = 4usize;"),
+                      "Fp", 7),
+       {4, 0, 3, 4},
+       {"impl :: zelvor :: Field for", "const N : usize = 4usize ;"}},
+      {"a joint punct before the name stays out of the text",
+       with_name_span(lex("x::Fp ->Fp 'Fp &'a Fp"), "Fp", 3),
+       {4, 0, 4, 0, 1, 0, 4, 0},
+       {"x ::", "->", "& 'a"}},
+      {"joint puncts before a punct with a span",
+       {Token::ident("a"), Token::punct('-', Spacing::Joint), Token::punct('>', Spacing::Alone, 5),
+        Token::ident("b"), Token::punct('.', Spacing::Joint), Token::punct('.', Spacing::Joint),
+        Token::punct('=', Spacing::Alone, 6), Token::punct('+', Spacing::Joint), Token::punct('=')},
+       {4, 1, 1, 4, 1, 1, 1, 4},
+       {"a", "b", "+="}},
+      {"a first `#!`, which the compiler would take for a shebang",
+       {Token::punct('#', Spacing::Joint), Token::punct('!'), Token::ident("x")},
+       {4},
+       {" #! x"}},
+      {"a joint punct inside a run",
+       with_name_span(lex("a::b => Fp..=c"), "Fp", 2),
+       {4, 0, 4},
+       {"a :: b =>", "..= c"}},
+      {"the compile error's tokens",
+       {Token::ident("compile_error", 5), Token::punct('!', Spacing::Alone, 5),
+        Token::group(Delimiter::Brace, {Token::literal("\"no\"", 5)}, 5)},
+       {0, 1, 3},
+       {}},
+  };
+  for (const Case& c : cases) {
+    const Bytes bytes = wire::encode_tokens_result(c.tokens);
+    const Entries e = EntryReader(bytes).top();
+    EXPECT_EQ(e.kinds, c.kinds) << c.name;
+    EXPECT_EQ(e.texts, c.texts) << c.name;
+    const wire::Result r = wire::decode_result(bytes.data(), bytes.size());
+    ASSERT_FALSE(r.stopped) << c.name;
+    EXPECT_TRUE(same_with_spans(r.tokens, c.tokens)) << c.name << ": " << print(r.tokens);
+  }
+}
+
+TEST(WireText, CompileErrorIsWrittenTokenByToken) {
+  // The same bytes as the input encoding, apart from the header and the status byte.
+  const Tokens error = {Token::ident("compile_error", 4), Token::punct('!', Spacing::Alone, 4),
+                        Token::group(Delimiter::Brace, {Token::literal("\"m\"", 4)}, 4)};
+  const Bytes result = wire::encode_tokens_result(error);
+  const Bytes input = wire::encode_input(error);
+  ASSERT_EQ(result.size(), input.size() + 1);
+  EXPECT_EQ(Bytes(result.begin() + 9, result.end()), Bytes(input.begin() + 8, input.end()));
+}
+
+TEST(WireText, TextLayout) {
+  const Bytes bytes = wire::encode_tokens_result(
+      {Token::ident("a"), Token::punct('+'), Token::ident("Fp", 1), Token::literal("1")});
+  const Bytes expected = {
+      'Z', 'L', 'V', 'R', 2, 0,   0,   0,   0,               // header, status 0
+      3,   0,   0,   0,                                      // three entries
+      4,   3,   0,   0,   0, 'a', ' ', '+',                  // text "a +"
+      0,   1,   0,   0,   0, 0,   2,   0,   0, 0, 'F', 'p',  // ident, span 1, "Fp"
+      4,   1,   0,   0,   0, '1',                            // text "1"
+  };
+  EXPECT_EQ(bytes, expected);
+}
+
+TEST(WireText, MalformedTextsStop) {
+  auto result = [](std::initializer_list<std::uint8_t> body) {
+    Bytes b{'Z', 'L', 'V', 'R', 2, 0, 0, 0, 0};
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+  };
+  // Ten structural groups around a text of 503 nested groups: 513 levels.
+  Bytes too_deep = result({});
+  for (int k = 0; k < 10; ++k) too_deep.insert(too_deep.end(), {1, 0, 0, 0, 3, 0, 0, 0, 0, 0});
+  const std::string parens = std::string(503, '(') + std::string(503, ')');
+  too_deep.insert(too_deep.end(), {1, 0, 0, 0, 4});
+  for (int k = 0; k < 4; ++k)
+    too_deep.push_back(static_cast<std::uint8_t>(parens.size() >> (8 * k)));
+  too_deep.insert(too_deep.end(), parens.begin(), parens.end());
+  Bytes deep_enough = too_deep;
+  deep_enough.erase(deep_enough.begin() + 9, deep_enough.begin() + 19);  // one group fewer
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* message_part;
+  };
+  const std::vector<Case> cases = {
+      {"not utf-8", result({1, 0, 0, 0, 4, 2, 0, 0, 0, 'a', 0xFF}), "text is not valid UTF-8"},
+      {"empty", result({1, 0, 0, 0, 4, 0, 0, 0, 0, 0}), "empty text"},
+      {"does not lex", result({1, 0, 0, 0, 4, 2, 0, 0, 0, '"', 'a'}), "text does not lex"},
+      {"unbalanced", result({1, 0, 0, 0, 4, 1, 0, 0, 0, '('}), "text does not lex"},
+      {"only a comment", result({1, 0, 0, 0, 4, 4, 0, 0, 0, '/', '*', '*', '/'}),
+       "text without tokens"},
+      {"truncated", result({1, 0, 0, 0, 4, 9, 0, 0, 0, 'a', 'b'}), "text length 9 exceeds"},
+      {"too deep", too_deep, "nested deeper than 512"},
+  };
+  for (const Case& c : cases) {
+    std::string message = "<decoded>";
+    try {
+      wire::decode_result(c.bytes.data(), c.bytes.size());
+    } catch (const Stop& s) {
+      message = s.message();
+    }
+    EXPECT_NE(message.find("internal error: malformed token buffer at byte "), std::string::npos)
+        << c.name << ": " << message;
+    EXPECT_NE(message.find(c.message_part), std::string::npos) << c.name << ": " << message;
+  }
+  const wire::Result r = wire::decode_result(deep_enough.data(), deep_enough.size());
+  EXPECT_FALSE(r.stopped);
+  // Two texts in a row decode to their tokens in order.
+  const Bytes two = result({2, 0, 0, 0, 4, 1, 0, 0, 0, 'a', 4, 3, 0, 0, 0, '(', 'b', ')'});
+  EXPECT_TRUE(same_tokens(wire::decode_result(two.data(), two.size()).tokens, lex("a (b)")));
+}
+
 TEST(WireCodec, ExactLayout) {
   const Bytes bytes =
       wire::encode_input({Token::ident("a", 1, true), Token::punct('!', Spacing::Joint, 2),
                           Token::group(Delimiter::Bracket, {Token::literal("7", 4)}, 3)});
   const Bytes expected = {
-      'Z', 'L', 'V', 'R', 1, 0,   0, 0,               // header
+      'Z', 'L', 'V', 'R', 2, 0,   0, 0,               // header
       3,   0,   0,   0,                               // three tokens
       0,   1,   0,   0,   0, 1,   1, 0, 0, 0,   'a',  // ident, span 1, raw, "a"
       1,   2,   0,   0,   0, '!', 1,                  // punct, span 2, '!', joint
@@ -151,12 +349,14 @@ TEST(WireCodec, MalformedInputsStopWithAClearMessage) {
       {"short magic", {'Z', 'L', 'V'}, "bad magic"},
       {"wrong magic", {'Z', 'L', 'V', 'X', 1, 0, 0, 0, 0, 0, 0, 0}, "bad magic"},
       {"truncated version", {'Z', 'L', 'V', 'R', 1, 0}, "truncated: version"},
-      {"version 0", header(0), "unsupported version 0 (expected 1)"},
-      {"version 2", header(2), "unsupported version 2"},
+      {"version 0", header(0), "unsupported version 0 (expected 2)"},
+      {"version 1", header(1), "unsupported version 1 (expected 2)"},
+      {"version 3", header(3), "unsupported version 3"},
       {"no count", header(), "truncated: token count"},
       {"absurd count", input({0xFF, 0xFF, 0xFF, 0xFF}), "token count 4294967295 exceeds"},
       {"count beyond tokens", input({2, 0, 0, 0, 1, 0, 0, 0, 0, ',', 0}), "token count 2 exceeds"},
-      {"bad kind", input({1, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0}), "token kind 4"},
+      {"bad kind", input({1, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0}), "token kind 5"},
+      {"text in an input", input({1, 0, 0, 0, 4, 1, 0, 0, 0, 'a', 0}), "a text in an input"},
       {"truncated span", input({1, 0, 0, 0, 1, 0, 0}), "token count 1 exceeds the 3 bytes left"},
       {"truncated length", input({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}),
        "truncated: identifier expected"},
@@ -222,17 +422,29 @@ TEST(WireCodec, TruncationsAndByteFlipsNeverMisbehave) {
   for (Shape& s : shapes()) {
     if (std::string(s.name) != "max depth") append(sample, std::move(s.tokens));
   }
-  const Bytes good = wire::encode_input(sample);
-  for (std::size_t n = 0; n < good.size(); ++n) {
-    EXPECT_THROW(wire::decode_input(good.data(), n), Stop) << "prefix " << n;
-  }
-  for (std::size_t i = 0; i < good.size(); ++i) {
-    for (const std::uint8_t x : {std::uint8_t{0x01}, std::uint8_t{0x80}, std::uint8_t{0xFF}}) {
-      Bytes b = good;
-      b[i] ^= x;
-      try {
-        wire::decode_input(b.data(), b.size());
-      } catch (const Stop&) {
+  append(sample, with_name_span(lex("impl F for Fp { fn f() -> Fp { Fp(1u64) } }"), "Fp", 2));
+  const Bytes input = wire::encode_input(sample);
+  const Bytes result = wire::encode_tokens_result(sample);
+  for (const bool is_result : {false, true}) {
+    const Bytes& good = is_result ? result : input;
+    auto decode = [&](const std::uint8_t* data, std::size_t len) {
+      if (is_result) {
+        wire::decode_result(data, len);
+      } else {
+        wire::decode_input(data, len);
+      }
+    };
+    for (std::size_t n = 0; n < good.size(); ++n) {
+      EXPECT_THROW(decode(good.data(), n), Stop) << "prefix " << n;
+    }
+    for (std::size_t i = 0; i < good.size(); ++i) {
+      for (const std::uint8_t x : {std::uint8_t{0x01}, std::uint8_t{0x80}, std::uint8_t{0xFF}}) {
+        Bytes b = good;
+        b[i] ^= x;
+        try {
+          decode(b.data(), b.size());
+        } catch (const Stop&) {
+        }
       }
     }
   }
