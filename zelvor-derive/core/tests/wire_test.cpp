@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "abi.hpp"
+#include "entry.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 
@@ -215,6 +216,23 @@ TEST(WireText, CallSiteRunsTravelAsTextAndComeBackWithTheirSpans) {
     ASSERT_FALSE(r.stopped) << c.name;
     EXPECT_TRUE(same_with_spans(r.tokens, c.tokens)) << c.name << ": " << print(r.tokens);
   }
+}
+
+// A whole expansion: its tokens and spans survive the trip, and the texts carry most of it.
+TEST(WireText, ExpansionRoundTrips) {
+  SpanTable spans;
+  const Tokens item =
+      lex("#[PrimeFieldModulus = "
+          "\"52435875175126190479447740508185965837690552500527637822603658699938581184513\"] "
+          "#[PrimeFieldGenerator = \"7\"] #[PrimeFieldReprEndianness = \"little\"] "
+          "pub struct Fr([u64; 4]);",
+          &spans);
+  const Tokens out = prime_field(item);
+  const Bytes result = wire::encode_tokens_result(out);
+  const wire::Result back = wire::decode_result(result.data(), result.size());
+  ASSERT_FALSE(back.stopped);
+  EXPECT_TRUE(same_with_spans(back.tokens, out));
+  EXPECT_LT(result.size() * 2, wire::encode_input(out).size());
 }
 
 TEST(WireText, CompileErrorIsWrittenTokenByToken) {
