@@ -8,7 +8,7 @@ inclusive sample counts of the shim's and the core's entry points in the compile
 - the whole derive (`zelvor_derive::prime_field`),
 - the C++ core behind the C ABI (`zelvor_core_prime_field`),
 - the shim's encoding of the input (`zelvor_derive::encode`),
-- the shim's decoding and rebuilding of the output token by token (`zelvor_derive::decode_result`;
+- the shim's decoding and rebuilding of the output (texts through the compiler's lexer, the rest token by token) (`zelvor_derive::decode_result`;
   this includes the compiler's side of every token it creates through the proc-macro bridge),
 - and the conversion of the result into the compiler's token stream.
 
