@@ -72,7 +72,7 @@ mod ffi {
 /// error of the boundary itself).
 fn expand(input: TokenStream) -> Result<TokenStream, String> {
     let mut spans = Vec::new();
-    let buffer = encode(input, &mut spans);
+    let buffer = encode(input, &mut spans)?;
     let mut output_len = 0usize;
     // SAFETY: the core reads exactly `buffer.len()` bytes and writes `output_len`; it never
     // unwinds (every exception is caught on its side).
@@ -99,15 +99,27 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
 }
 
 /// The input buffer: header and the item's tokens; every token's span is pushed to `spans`.
-fn encode(input: TokenStream, spans: &mut Vec<Span>) -> Vec<u8> {
+/// An item nested deeper than the core accepts is refused here, with a message about the item.
+fn encode(input: TokenStream, spans: &mut Vec<Span>) -> Result<Vec<u8>, String> {
     let mut out = Vec::with_capacity(1024);
     out.extend_from_slice(wire::MAGIC);
     out.extend_from_slice(&wire::VERSION.to_le_bytes());
-    encode_stream(input, spans, &mut out);
-    out
+    encode_stream(input, spans, &mut out, 0)?;
+    Ok(out)
 }
 
-fn encode_stream(stream: TokenStream, spans: &mut Vec<Span>, out: &mut Vec<u8>) {
+fn encode_stream(
+    stream: TokenStream,
+    spans: &mut Vec<Span>,
+    out: &mut Vec<u8>,
+    depth: usize,
+) -> Result<(), String> {
+    if depth > wire::MAX_DEPTH {
+        return Err(format!(
+            "PrimeField derive: the item nests groups more than {} levels deep",
+            wire::MAX_DEPTH
+        ));
+    }
     // The count is patched in once the stream has been walked.
     let count_at = out.len();
     out.extend_from_slice(&[0; 4]);
@@ -151,11 +163,12 @@ fn encode_stream(stream: TokenStream, spans: &mut Vec<Span>, out: &mut Vec<u8>) 
                     Delimiter::Bracket => wire::DELIM_BRACKET,
                     Delimiter::None => wire::DELIM_NONE,
                 });
-                encode_stream(group.stream(), spans, out);
+                encode_stream(group.stream(), spans, out, depth + 1)?;
             }
         }
     }
     out[count_at..count_at + 4].copy_from_slice(&count.to_le_bytes());
+    Ok(())
 }
 
 fn push_text(out: &mut Vec<u8>, text: &str) {

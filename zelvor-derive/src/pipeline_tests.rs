@@ -50,7 +50,7 @@ fn codec_round_trip_keeps_tokens_and_spans() {
     for case in cases {
         let input = tokens(case);
         let mut spans = Vec::new();
-        let bytes = encode(input.clone(), &mut spans);
+        let bytes = encode(input.clone(), &mut spans).unwrap();
         let rebuilt = match decode_result(&echo_result(&bytes), &spans) {
             Ok(Outcome::Tokens(t)) => t,
             Ok(Outcome::Stop(m)) => panic!("{case}: unexpected stop {m}"),
@@ -69,7 +69,7 @@ fn codec_keeps_none_delimited_groups() {
     let inner = Group::new(Delimiter::None, tokens("u64"));
     let input: TokenStream = [TokenTree::from(inner)].into_iter().collect();
     let mut spans = Vec::new();
-    let bytes = encode(input, &mut spans);
+    let bytes = encode(input, &mut spans).unwrap();
     let Ok(Outcome::Tokens(rebuilt)) = decode_result(&echo_result(&bytes), &spans) else {
         panic!("round trip failed");
     };
@@ -486,4 +486,23 @@ fn pipeline_and_cli_agree() {
             assert_eq!(cli, pipeline, "{name}");
         }
     }
+}
+
+#[test]
+fn items_nested_past_the_cap_are_refused_with_a_message_about_the_item() {
+    let nested = |depth: usize| {
+        let mut stream = tokens("u64");
+        for _ in 0..depth {
+            let group = Group::new(Delimiter::Parenthesis, stream);
+            stream = [TokenTree::from(group)].into_iter().collect();
+        }
+        stream
+    };
+    let mut spans = Vec::new();
+    assert!(encode(nested(wire::MAX_DEPTH), &mut spans).is_ok());
+    let err = encode(nested(wire::MAX_DEPTH + 1), &mut Vec::new()).unwrap_err();
+    assert_eq!(
+        err,
+        "PrimeField derive: the item nests groups more than 512 levels deep"
+    );
 }
