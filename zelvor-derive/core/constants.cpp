@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "pow_fixed.hpp"
 #include "repr.hpp"
@@ -34,6 +35,15 @@ BigUint mont(const BigUint& x, const BigUint& r, const BigUint& m) { return x * 
 
 // The inverse of x modulo a prime m, by Fermat.
 BigUint inv(const BigUint& x, const BigUint& m) { return exp(x, m - parse_fixed("2"), m); }
+
+// inv(root, m) for root = g^t, m - 1 = 2^s t. When root^(2^s) = 1 its order d divides 2^s, and
+// m - 2 = -1 (mod d), so the power m - 2 equals the power 2^s - 1: s bits instead of all of m's.
+// Otherwise (a root that is not a unit) the full power decides.
+BigUint root_inverse(const BigUint& root, std::uint32_t s, const BigUint& m) {
+  BigUint candidate = exp(root, (BigUint(1) << s) - 1, m);
+  if (candidate * root % m == 1) return candidate;
+  return inv(root, m);
+}
 
 Tokens byte_array(const std::vector<std::uint8_t>& bytes) {
   Tokens content;
@@ -72,8 +82,101 @@ class MontgomeryPow {
     return padded((x << (64 * n_)) % BigUint::from_limbs(m_));
   }
 
-  // a = a * b / 2^(64n) mod m, for a, b below m (CIOS: one reduction step per limb of b).
+  // a = a * b / 2^(64n) mod m, for a, b below m. The common widths get a kernel with the
+  // limb count fixed, which the compiler unrolls and keeps in registers.
   void mul(std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
+    switch (n_) {
+      case 1:
+        return mul_fixed<1>(a.data(), b.data(), std::make_index_sequence<1>());
+      case 2:
+        return mul_fixed<2>(a.data(), b.data(), std::make_index_sequence<2>());
+      case 3:
+        return mul_fixed<3>(a.data(), b.data(), std::make_index_sequence<3>());
+      case 4:
+        return mul_fixed<4>(a.data(), b.data(), std::make_index_sequence<4>());
+      case 5:
+        return mul_fixed<5>(a.data(), b.data(), std::make_index_sequence<5>());
+      case 6:
+        return mul_fixed<6>(a.data(), b.data(), std::make_index_sequence<6>());
+      case 7:
+        return mul_fixed<7>(a.data(), b.data(), std::make_index_sequence<7>());
+      case 8:
+        return mul_fixed<8>(a.data(), b.data(), std::make_index_sequence<8>());
+      case 9:
+        return mul_fixed<9>(a.data(), b.data(), std::make_index_sequence<9>());
+      default:
+        return mul_any(a, b);
+    }
+  }
+
+  // a / 2^(64n) mod m: out of Montgomery form.
+  BigUint from_mont(std::vector<std::uint64_t> a) {
+    std::vector<std::uint64_t> one(n_, 0);
+    one[0] = 1;
+    mul(a, one);
+    return BigUint::from_limbs(std::move(a));
+  }
+
+ private:
+  // t += x * y over the limbs, with the carry in and out: one step of a product row.
+  static void mac(std::uint64_t& t, std::uint64_t x, std::uint64_t y, std::uint64_t& carry) {
+    const unsigned __int128 p = static_cast<unsigned __int128>(x) * y + t + carry;
+    t = static_cast<std::uint64_t>(p);
+    carry = static_cast<std::uint64_t>(p >> 64);
+  }
+
+  // Adds a row's carry at w[n], into w[n + 1] on overflow.
+  static void settle(std::uint64_t* w, std::uint64_t carry) {
+    const std::uint64_t s = w[0] + carry;
+    w[1] += s < carry;
+    w[0] = s;
+  }
+
+  // The interleaved product with n fixed, each row unrolled by the pack J = 0 .. n-1: row i
+  // adds a * b[i] and then k * m at limb i, which clears that limb, so after n rows the result
+  // sits at limb n with no shifting.
+  template <std::size_t N, std::size_t... J>
+  void mul_fixed(std::uint64_t* a, const std::uint64_t* b, std::index_sequence<J...>) const {
+    using u64 = std::uint64_t;
+    const u64* m = m_.data();
+    u64 t[2 * N + 1] = {};
+    for (std::size_t i = 0; i < N; ++i) {
+      u64* w = t + i;
+      const u64 y = b[i];
+      u64 carry = 0;
+      (mac(w[J], a[J], y, carry), ...);
+      settle(w + N, carry);
+      const u64 k = w[0] * m_inv_;
+      carry = 0;
+      (mac(w[J], m[J], k, carry), ...);
+      settle(w + N, carry);
+    }
+    u64* r = t + N;
+    // The sum is below 2m: one conditional subtraction.
+    bool at_least_m = r[N] != 0;
+    if (!at_least_m) {
+      at_least_m = true;
+      for (std::size_t j = N; j-- > 0;) {
+        if (r[j] != m[j]) {
+          at_least_m = r[j] > m[j];
+          break;
+        }
+      }
+    }
+    if (at_least_m) {
+      u64 borrow = 0;
+      for (std::size_t j = 0; j < N; ++j) {
+        const u64 d = r[j] - m[j];
+        const u64 b1 = r[j] < m[j];
+        r[j] = d - borrow;
+        borrow = b1 | (d < borrow);
+      }
+    }
+    std::copy(r, r + N, a);
+  }
+
+  // The same for any width, on the object's buffer.
+  void mul_any(std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
     using u64 = std::uint64_t;
     using u128 = unsigned __int128;
     const std::size_t n = n_;
@@ -104,7 +207,6 @@ class MontgomeryPow {
       t[n - 1] = static_cast<u64>(top);
       t[n] = t[n + 1] + static_cast<u64>(top >> 64);
     }
-    // The sum is below 2m: one conditional subtraction.
     if (t[n] != 0 || !below_m()) {
       u64 borrow = 0;
       for (std::size_t j = 0; j < n; ++j) {
@@ -117,15 +219,6 @@ class MontgomeryPow {
     std::copy(t, t + n, a.begin());
   }
 
-  // a / 2^(64n) mod m: out of Montgomery form.
-  BigUint from_mont(std::vector<std::uint64_t> a) {
-    std::vector<std::uint64_t> one(n_, 0);
-    one[0] = 1;
-    mul(a, one);
-    return BigUint::from_limbs(std::move(a));
-  }
-
- private:
   std::vector<std::uint64_t> padded(const BigUint& x) const {
     std::vector<std::uint64_t> v = x.limbs();
     v.resize(n_, 0);
@@ -223,7 +316,8 @@ std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, cons
   const std::uint32_t repr_shave_bits = limb_bits - modulus_bits;
 
   const BigUint r = (BigUint(1) << limb_bits) % m;
-  const BigUint two_inv = mont(inv(parse_fixed("2"), m), r, m);
+  // 2 (m + 1) / 2 = m + 1 = 1 (mod m): the inverse of 2 without a power.
+  const BigUint two_inv = mont((m + 1) >> 1, r, m);
 
   BigUint t = m - parse_fixed("1");
   std::uint32_t s = 0;
@@ -233,7 +327,7 @@ std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, cons
   }
 
   const BigUint root = exp(generator, t, m);
-  const BigUint root_of_unity_inv = mont(inv(root, m), r, m);
+  const BigUint root_of_unity_inv = mont(root_inverse(root, s, m), r, m);
   const BigUint root_of_unity = mont(root, r, m);
   const BigUint delta = mont(exp(generator, BigUint(1) << s, m), r, m);
   const BigUint generator_mont = mont(generator, r, m);

@@ -125,14 +125,15 @@ TEST(ConstantsHelpers, Exp) {
   EXPECT_EQ(to_mpz(exp(BigUint(7), from_mpz(e), from_mpz(m))), want);
 }
 
-// Odd moduli of one to nine limbs, including ones just below and at a limb boundary, with bases
-// at and above the modulus and exponents of one bit up to the modulus's length, against GMP.
+// Odd moduli of one to ten limbs (every fixed-width product and the general one), including
+// ones just below and at a limb boundary, with bases at and above the modulus and exponents of one
+// bit up to the modulus's length, against GMP.
 TEST(ConstantsHelpers, ExpOddModuliAgainstGmp) {
   gmp_randclass rng(gmp_randinit_default);
   rng.seed(20261220);
   std::vector<mpz_class> moduli = {3, (mpz_class(1) << 64) - 59, (mpz_class(1) << 64) + 13,
                                    (mpz_class(1) << 127) - 1, (mpz_class(1) << 521) - 1};
-  for (unsigned bits : {100u, 255u, 256u, 381u, 448u, 576u}) {
+  for (unsigned bits : {100u, 255u, 256u, 320u, 381u, 448u, 512u, 576u, 640u}) {
     moduli.push_back(rng.get_z_bits(bits) | 1 | (mpz_class(1) << (bits - 1)));
   }
   for (const mpz_class& m : moduli) {
