@@ -6,11 +6,14 @@
 #include "arith.hpp"
 
 #include <charconv>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "pow_fixed.hpp"
+#include "stop.hpp"
 
 namespace zelvor {
 
@@ -35,6 +38,74 @@ Tokens temps(std::size_t limbs) {
   for (std::size_t i = 0; i < 2 * limbs; ++i) args.push_back(Tokens{get_temp(i)});
   return join_commas(std::move(args));
 }
+
+// A statement template lexed once per body and filled in for each of the body's statements,
+// as quote() would fill it: the bodies emit hundreds of statements of a few shapes, and lexing
+// each one afresh was most of their cost.
+class Statement {
+ public:
+  // One `$name` and what it stands for: a single token or a run of them.
+  struct Fill {
+    std::string_view name;
+    const Token* token;
+    const Tokens* tokens;
+    Fill(std::string_view n, const Token& t) : name(n), token(&t), tokens(nullptr) {}
+    Fill(std::string_view n, const Tokens& t) : name(n), token(nullptr), tokens(&t) {}
+  };
+
+  explicit Statement(std::string_view rust_template) : tokens_(lex(rust_template)) {}
+
+  void append_to(Tokens& out, std::initializer_list<Fill> fills) const {
+    fill(tokens_, out, fills);
+  }
+
+ private:
+  static void fill(const Tokens& in, Tokens& out, std::initializer_list<Fill> fills) {
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      const Token& t = in[i];
+      if (t.kind == TokenKind::Group) {
+        Token g;
+        g.kind = t.kind;
+        g.text = t.text;
+        g.raw = t.raw;
+        g.spacing = t.spacing;
+        g.delimiter = t.delimiter;
+        g.span = t.span;
+        g.children.reserve(t.children.size());
+        fill(t.children, g.children, fills);
+        out.push_back(std::move(g));
+        continue;
+      }
+      if (!t.is_punct('$') || i + 1 >= in.size() || in[i + 1].kind != TokenKind::Ident) {
+        out.push_back(t);
+        continue;
+      }
+      const Fill* f = nullptr;
+      for (const Fill& candidate : fills) {
+        if (candidate.name == in[i + 1].text) f = &candidate;
+      }
+      if (f == nullptr)
+        throw Stop("template placeholder `$" + in[i + 1].text + "` has no fragment");
+      const Token* first = f->token != nullptr  ? f->token
+                           : f->tokens->empty() ? nullptr
+                                                : &f->tokens->front();
+      // As in quote(): a punct joint to the `$` stays joint only before punctuation.
+      if (!out.empty() && out.back().kind == TokenKind::Punct &&
+          out.back().spacing == Spacing::Joint &&
+          (first == nullptr || first->kind != TokenKind::Punct || first->is_punct('\''))) {
+        out.back().spacing = Spacing::Alone;
+      }
+      if (f->token != nullptr) {
+        out.push_back(*f->token);
+      } else {
+        out.insert(out.end(), f->tokens->begin(), f->tokens->end());
+      }
+      ++i;
+    }
+  }
+
+  Tokens tokens_;
+};
 
 }  // namespace
 
@@ -62,26 +133,30 @@ Tokens mont_reduce_params(Tokens a, std::size_t limbs) {
 }
 
 Tokens mont_impl(std::size_t limbs) {
-  Tokens out;
-  for (std::size_t i = 0; i < limbs; ++i) {
-    append(out, quote(R"rs(
+  const Statement first(R"rs(
       let k = $ri.wrapping_mul(INV);
       let (_, carry) = ::zelvor::derive::mac($ri, k, MODULUS_LIMBS.0[0], 0);
-    )rs",
-                      {{"ri", get_temp(i)}}));
-    for (std::size_t j = 1; j < limbs; ++j) {
-      append(out, quote(R"rs(
+    )rs");
+  const Statement step(R"rs(
         let ($r, carry) = ::zelvor::derive::mac($r, k, MODULUS_LIMBS.0[$j], carry);
-      )rs",
-                        {{"r", get_temp(i + j)}, {"j", usize_lit(j)}}));
+      )rs");
+  // The first iteration has no carry out of a previous top word yet.
+  const Statement top_first("let ($r, carry2) = ::zelvor::derive::adc($r, 0, carry);");
+  const Statement top("let ($r, carry2) = ::zelvor::derive::adc($r, carry2, carry);");
+  const Statement store("self.0[$i] = $r;");
+  std::vector<Token> indices;
+  indices.reserve(limbs);
+  for (std::size_t j = 0; j < limbs; ++j) indices.push_back(usize_lit(j));
+  Tokens out;
+  for (std::size_t i = 0; i < limbs; ++i) {
+    first.append_to(out, {{"ri", get_temp(i)}});
+    for (std::size_t j = 1; j < limbs; ++j) {
+      step.append_to(out, {{"r", get_temp(i + j)}, {"j", indices[j]}});
     }
-    // The first iteration has no carry out of a previous top word yet.
-    append(out, quote(i == 0 ? "let ($r, carry2) = ::zelvor::derive::adc($r, 0, carry);"
-                             : "let ($r, carry2) = ::zelvor::derive::adc($r, carry2, carry);",
-                      {{"r", get_temp(i + limbs)}}));
+    (i == 0 ? top_first : top).append_to(out, {{"r", get_temp(i + limbs)}});
   }
   for (std::size_t i = 0; i < limbs; ++i) {
-    append(out, quote("self.0[$i] = $r;", {{"i", usize_lit(i)}, {"r", get_temp(i + limbs)}}));
+    store.append_to(out, {{"i", indices[i]}, {"r", get_temp(i + limbs)}});
   }
   return out;
 }
@@ -89,16 +164,19 @@ Tokens mont_impl(std::size_t limbs) {
 Tokens mul_impl(Tokens a, Tokens b, std::size_t limbs) {
   const std::vector<Tokens> a_limbs = limbs_of(a, limbs);
   const std::vector<Tokens> b_limbs = limbs_of(b, limbs);
+  const Statement carry0("let carry = 0;");
+  // Row 0 starts every word from zero; later rows accumulate into what is there.
+  const Statement mac_first("let ($r, carry) = ::zelvor::derive::mac(0, $a, $b, carry);");
+  const Statement mac("let ($r, carry) = ::zelvor::derive::mac($r, $a, $b, carry);");
+  const Statement carry_out("let $r = carry;");
   Tokens out;
   for (std::size_t i = 0; i < limbs; ++i) {
-    append(out, quote("let carry = 0;"));
+    carry0.append_to(out, {});
     for (std::size_t j = 0; j < limbs; ++j) {
-      // Row 0 starts every word from zero; later rows accumulate into what is there.
-      append(out, quote(i == 0 ? "let ($r, carry) = ::zelvor::derive::mac(0, $a, $b, carry);"
-                               : "let ($r, carry) = ::zelvor::derive::mac($r, $a, $b, carry);",
-                        {{"r", get_temp(i + j)}, {"a", a_limbs[i]}, {"b", b_limbs[j]}}));
+      (i == 0 ? mac_first : mac)
+          .append_to(out, {{"r", get_temp(i + j)}, {"a", a_limbs[i]}, {"b", b_limbs[j]}});
     }
-    append(out, quote("let $r = carry;", {{"r", get_temp(limbs + i)}}));
+    carry_out.append_to(out, {{"r", get_temp(limbs + i)}});
   }
   append(out, quote("self.mont_reduce($args);", {{"args", temps(limbs)}}));
   return out;
@@ -111,36 +189,39 @@ Tokens sqr_impl(Tokens a, std::size_t limbs) {
     append(out, quote("let r1 = 0;"));
   } else {
     // Cross products a_i * a_j for i < j, each computed once.
+    const Statement carry0("let carry = 0;");
+    const Statement mac_first("let ($r, carry) = ::zelvor::derive::mac(0, $a, $b, carry);");
+    const Statement mac("let ($r, carry) = ::zelvor::derive::mac($r, $a, $b, carry);");
+    const Statement carry_out("let $r = carry;");
     for (std::size_t i = 0; i + 1 < limbs; ++i) {
-      append(out, quote("let carry = 0;"));
+      carry0.append_to(out, {});
       for (std::size_t j = i + 1; j < limbs; ++j) {
-        append(out, quote(i == 0 ? "let ($r, carry) = ::zelvor::derive::mac(0, $a, $b, carry);"
-                                 : "let ($r, carry) = ::zelvor::derive::mac($r, $a, $b, carry);",
-                          {{"r", get_temp(i + j)}, {"a", a_limbs[i]}, {"b", a_limbs[j]}}));
+        (i == 0 ? mac_first : mac)
+            .append_to(out, {{"r", get_temp(i + j)}, {"a", a_limbs[i]}, {"b", a_limbs[j]}});
       }
-      append(out, quote("let $r = carry;", {{"r", get_temp(limbs + i)}}));
+      carry_out.append_to(out, {{"r", get_temp(limbs + i)}});
     }
     // Double the cross products, most significant word first, so each word is shifted while
     // the word below still holds its unshifted value.
     const std::size_t top = 2 * limbs - 1;
     append(out, quote("let $hi = $lo >> 63;", {{"hi", get_temp(top)}, {"lo", get_temp(top - 1)}}));
+    const Statement shift("let $hi = ($hi << 1) | ($lo >> 63);");
     for (std::size_t w = top - 1; w > 1; --w) {
-      append(out, quote("let $hi = ($hi << 1) | ($lo >> 63);",
-                        {{"hi", get_temp(w)}, {"lo", get_temp(w - 1)}}));
+      shift.append_to(out, {{"hi", get_temp(w)}, {"lo", get_temp(w - 1)}});
     }
     append(out, quote("let r1 = r1 << 1;"));
   }
   // Squares on the diagonal, one carry running through the whole phase.
+  const Statement square("let ($r, carry) = ::zelvor::derive::mac($r, $a, $a, carry);");
+  const Statement add_carry("let ($r, carry) = ::zelvor::derive::adc($r, 0, carry);");
   for (std::size_t i = 0; i < limbs; ++i) {
     if (i == 0) {
       append(out,
              quote("let (r0, carry) = ::zelvor::derive::mac(0, $a, $a, 0);", {{"a", a_limbs[0]}}));
     } else {
-      append(out, quote("let ($r, carry) = ::zelvor::derive::mac($r, $a, $a, carry);",
-                        {{"r", get_temp(2 * i)}, {"a", a_limbs[i]}}));
+      square.append_to(out, {{"r", get_temp(2 * i)}, {"a", a_limbs[i]}});
     }
-    append(out, quote("let ($r, carry) = ::zelvor::derive::adc($r, 0, carry);",
-                      {{"r", get_temp(2 * i + 1)}}));
+    add_carry.append_to(out, {{"r", get_temp(2 * i + 1)}});
   }
   append(out, quote(R"rs(
     let mut ret = *self;
