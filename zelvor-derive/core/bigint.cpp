@@ -354,6 +354,25 @@ BigUint& BigUint::operator*=(const BigUint& o) {
     limbs_.clear();
     return *this;
   }
+  // A one-limb factor (the chains scale by small factors all the time) works in place.
+  if (o.limbs_.size() == 1 || limbs_.size() == 1) {
+    u64 scale;
+    if (o.limbs_.size() == 1) {
+      scale = o.limbs_[0];
+    } else {
+      scale = limbs_[0];
+      limbs_ = o.limbs_;
+    }
+    u64 carry = 0;
+    for (u64& limb : limbs_) {
+      const u128 t = static_cast<u128>(limb) * scale + carry;
+      limb = static_cast<u64>(t);
+      carry = static_cast<u64>(t >> 64);
+    }
+    if (carry != 0) limbs_.push_back(carry);
+    trim();
+    return *this;
+  }
   Limbs out(limbs_.size() + o.limbs_.size(), 0);
   for (std::size_t i = 0; i < limbs_.size(); ++i) {
     u64 carry = 0;
@@ -411,12 +430,16 @@ BigUint& BigUint::operator<<=(std::size_t n) {
   if (limbs_.empty() || n == 0) return *this;
   const std::size_t whole = n / 64;
   const unsigned part = static_cast<unsigned>(n % 64);
-  Limbs out(limbs_.size() + whole + 1, 0);
-  for (std::size_t i = 0; i < limbs_.size(); ++i) {
-    out[i + whole] |= limbs_[i] << part;
-    if (part != 0) out[i + whole + 1] = limbs_[i] >> (64 - part);
+  // In place, top limb first: most shifts are by one bit, of numbers built by shifting.
+  if (part != 0) {
+    const u64 out = limbs_.back() >> (64 - part);
+    for (std::size_t i = limbs_.size(); i-- > 1;) {
+      limbs_[i] = limbs_[i] << part | limbs_[i - 1] >> (64 - part);
+    }
+    limbs_[0] <<= part;
+    if (out != 0) limbs_.push_back(out);
   }
-  limbs_ = std::move(out);
+  if (whole != 0) limbs_.insert(limbs_.begin(), whole, 0);
   trim();
   return *this;
 }
