@@ -316,8 +316,9 @@ std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, cons
   const std::uint32_t repr_shave_bits = limb_bits - modulus_bits;
 
   const BigUint r = (BigUint(1) << limb_bits) % m;
-  // 2 (m + 1) / 2 = m + 1 = 1 (mod m): the inverse of 2 without a power.
-  const BigUint two_inv = mont((m + 1) >> 1, r, m);
+  // By Fermat like every inverse here: for a modulus that is not prime, 2^(m - 2) need not be
+  // (m + 1) / 2, and the constant must not depend on which one was computed.
+  const BigUint two_inv = mont(inv(parse_fixed("2"), m), r, m);
 
   BigUint t = m - parse_fixed("1");
   std::uint32_t s = 0;

@@ -270,6 +270,18 @@ TEST(ConstantsGolden, Goldilocks) {
   EXPECT_TOKENS(item_value(c, "DELTA"), "Fp([6717442245233681675u64, 0u64,])");
 }
 
+// The derive does not test primality, so an odd composite modulus gets exactly the constants
+// the definitions give: inverses are Fermat powers, which are not inverses here.
+TEST(ConstantsGolden, CompositeModulusKeepsFermatPowers) {
+  // m = 15: R = 2^64 mod 15 = 1; 2^13 mod 15 = 2, while (m + 1) / 2 = 8 would be the inverse.
+  auto [c, sqrt] = derive(15, 2);
+  EXPECT_TOKENS(item_value(c, "R"), "Fp([1u64,])");
+  EXPECT_TOKENS(item_value(c, "TWO_INV"), "Fp([2u64,])");
+  // t = 7, S = 1: the root 2^7 mod 15 = 8; 8^13 mod 15 = 8 (8^2 = 4, 8^4 = 1), its inverse 2.
+  EXPECT_TOKENS(item_value(c, "ROOT_OF_UNITY"), "Fp([8u64,])");
+  EXPECT_TOKENS(item_value(c, "ROOT_OF_UNITY_INV"), "Fp([8u64,])");
+}
+
 // The sixteen items in their fixed order, and no others.
 TEST(ConstantsGolden, ItemOrderAndNothingElse) {
   auto [c, sqrt] = derive(97, 5);
