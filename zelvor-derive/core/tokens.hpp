@@ -76,6 +76,10 @@ using SpanTable = std::vector<SourcePos>;
 // printing, destruction) to stay well inside the stack.
 constexpr std::size_t kMaxGroupDepth = 512;
 
+// Offset of the first byte that is not part of strict UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF), or npos when the whole text is UTF-8.
+std::size_t first_invalid_utf8(std::string_view s);
+
 // Lexes Rust source text into token trees. With `spans`, every token gets a fresh span id
 // (recorded with its position); without, every token is at the call site. Doc comments become
 // `#[doc = r"…"]` (or `#![doc = …]` for inner ones) carrying the comment's span. A text that
