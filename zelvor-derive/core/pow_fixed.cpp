@@ -25,21 +25,48 @@ bool is_power_of_two(const BigUint& n) {
   return std::all_of(limbs.begin(), limbs.end() - 1, [](std::uint64_t l) { return l == 0; });
 }
 
+// Comparing with a literal would build a BigUint for it on every call.
+bool equals(const BigUint& n, std::uint64_t v) {
+  return n.limbs().size() == 1 && n.limbs()[0] == v;
+}
+
+// A copy with room for one more limb, so a carry out of the in-place step that follows does
+// not reallocate.
+BigUint with_room(const BigUint& x) {
+  std::vector<std::uint64_t> limbs;
+  limbs.reserve(x.limbs().size() + 1);
+  limbs.assign(x.limbs().begin(), x.limbs().end());
+  return BigUint::from_limbs(std::move(limbs));
+}
+
+// a * b in one allocation when either is a single limb, scaling a copy of the wider in place.
+BigUint product(const BigUint& a, const BigUint& b) {
+  const BigUint& wide = a.limbs().size() >= b.limbs().size() ? a : b;
+  const BigUint& narrow = &wide == &a ? b : a;
+  if (narrow.limbs().size() != 1) return a * b;
+  if (equals(narrow, 1)) return wide;
+  BigUint out = with_room(wide);
+  out *= narrow;
+  return out;
+}
+
 // Appends factor * chain(n, k), without its first element when `skip_first`.
 void append_chain(const BigUint& n, const BigUint& k, const BigUint& factor, bool skip_first,
                   std::vector<BigUint>& out) {
   BigUint q;
   BigUint r;
   BigUint::divmod(n, k, q, r);
-  if (r.is_zero() || r == 1) {
+  if (r.is_zero() || equals(r, 1)) {
     append_minchain(k, factor, skip_first, out);
   } else {
     append_chain(k, r, factor, skip_first, out);
   }
-  // (x) minchain(q): the sub-chain above ends at k.
-  append_minchain(q, factor * k, true, out);
+  // (x) minchain(q): the sub-chain above ends at factor * k, so that element is the new factor
+  // (copied: `out` may grow while it is in use).
+  const BigUint scaled = out.back();
+  append_minchain(q, scaled, true, out);
   // (+) r: the chain now ends at k * q; adding r reaches n.
-  if (!r.is_zero()) out.push_back(factor * n);
+  if (!r.is_zero()) out.push_back(product(factor, n));
 }
 
 // Appends factor * minchain(n), without its first element when `skip_first`.
@@ -48,22 +75,25 @@ void append_minchain(const BigUint& n, const BigUint& factor, bool skip_first,
   std::size_t bits = n.bits();
   if (bits == 0) throw Stop("an addition chain needs an exponent of at least 1");
   std::size_t lambda = bits - 1;
-  if (is_power_of_two(n)) {
-    BigUint c = factor;
-    if (!skip_first) out.push_back(c);
+  const bool power_of_two = is_power_of_two(n);
+  if (!power_of_two && !equals(n, 3)) {
+    append_chain(n, n >> (lambda / 2), factor, skip_first, out);
+    return;
+  }
+  // With `skip_first` the chain already ends at factor, so out.back() is always the element to
+  // double.
+  if (!skip_first) out.push_back(factor);
+  if (power_of_two) {
     for (std::size_t i = 0; i < lambda; ++i) {
-      c <<= 1;
-      out.push_back(c);
+      out.push_back(with_room(out.back()));
+      out.back() <<= 1;
     }
-    return;
+  } else {
+    out.push_back(with_room(out.back()));
+    out.back() <<= 1;
+    out.push_back(with_room(out.back()));
+    out.back() += factor;
   }
-  if (n == 3) {
-    if (!skip_first) out.push_back(factor);
-    out.push_back(factor * 2);
-    out.push_back(factor * 3);
-    return;
-  }
-  append_chain(n, n >> (lambda / 2), factor, skip_first, out);
 }
 
 }  // namespace
