@@ -16,8 +16,10 @@ namespace {
 // tail of B, so every sub-chain is written straight into place, multiplied by the product of
 // the factors above it, instead of being built and copied at every level of the recursion.
 
-void append_minchain(const BigUint& n, const BigUint& factor, bool skip_first,
-                     std::vector<BigUint>& out);
+// The factor of a sub-chain is always an element already in `out` (the 1 in front, or the end
+// of the sub-chain before it), so it is passed by index: no copy of it is made, and it stays
+// valid while `out` grows.
+void append_minchain(const BigUint& n, std::size_t factor, std::vector<BigUint>& out);
 
 bool is_power_of_two(const BigUint& n) {
   const std::vector<std::uint64_t>& limbs = n.limbs();
@@ -50,49 +52,40 @@ BigUint product(const BigUint& a, const BigUint& b) {
   return out;
 }
 
-// Appends factor * chain(n, k), without its first element when `skip_first`.
-void append_chain(const BigUint& n, const BigUint& k, const BigUint& factor, bool skip_first,
+// Appends out[factor] * chain(n, k) without its first element, which is out[factor] itself.
+void append_chain(const BigUint& n, const BigUint& k, std::size_t factor,
                   std::vector<BigUint>& out) {
   BigUint q;
   BigUint r;
   BigUint::divmod(n, k, q, r);
   if (r.is_zero() || equals(r, 1)) {
-    append_minchain(k, factor, skip_first, out);
+    append_minchain(k, factor, out);
   } else {
-    append_chain(k, r, factor, skip_first, out);
+    append_chain(k, r, factor, out);
   }
-  // (x) minchain(q): the sub-chain above ends at factor * k, so that element is the new factor
-  // (copied: `out` may grow while it is in use).
-  const BigUint scaled = out.back();
-  append_minchain(q, scaled, true, out);
+  // (x) minchain(q): the sub-chain above ends at factor * k, the factor of this one.
+  append_minchain(q, out.size() - 1, out);
   // (+) r: the chain now ends at k * q; adding r reaches n.
-  if (!r.is_zero()) out.push_back(product(factor, n));
+  if (!r.is_zero()) out.push_back(product(out[factor], n));
 }
 
-// Appends factor * minchain(n), without its first element when `skip_first`.
-void append_minchain(const BigUint& n, const BigUint& factor, bool skip_first,
-                     std::vector<BigUint>& out) {
+// Appends out[factor] * minchain(n) without its first element; the chain ends at out[factor].
+void append_minchain(const BigUint& n, std::size_t factor, std::vector<BigUint>& out) {
   std::size_t bits = n.bits();
   if (bits == 0) throw Stop("an addition chain needs an exponent of at least 1");
   std::size_t lambda = bits - 1;
-  const bool power_of_two = is_power_of_two(n);
-  if (!power_of_two && !equals(n, 3)) {
-    append_chain(n, n >> (lambda / 2), factor, skip_first, out);
-    return;
-  }
-  // With `skip_first` the chain already ends at factor, so out.back() is always the element to
-  // double.
-  if (!skip_first) out.push_back(factor);
-  if (power_of_two) {
+  if (is_power_of_two(n)) {
     for (std::size_t i = 0; i < lambda; ++i) {
       out.push_back(with_room(out.back()));
       out.back() <<= 1;
     }
-  } else {
+  } else if (equals(n, 3)) {
     out.push_back(with_room(out.back()));
     out.back() <<= 1;
     out.push_back(with_room(out.back()));
-    out.back() += factor;
+    out.back() += out[factor];
+  } else {
+    append_chain(n, n >> (lambda / 2), factor, out);
   }
 }
 
@@ -101,7 +94,9 @@ void append_minchain(const BigUint& n, const BigUint& factor, bool skip_first,
 std::vector<BigUint> chain(const BigUint& e) {
   std::vector<BigUint> out;
   out.reserve(e.bits() * 3 / 2 + 2);
-  append_minchain(e, BigUint(1), false, out);
+  if (e.is_zero()) throw Stop("an addition chain needs an exponent of at least 1");
+  out.emplace_back(1);
+  append_minchain(e, 0, out);
   return out;
 }
 
