@@ -10,16 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zelvor;
-  std::size_t out_len = 0;
-  std::uint8_t* out = zelvor_core_prime_field(data, size, &out_len);
-  FUZZ_CHECK(out != nullptr);
-  wire::Result result;
-  try {
-    result = wire::decode_result(out, out_len);
-  } catch (const Stop&) {
-    FUZZ_CHECK(!"the core's result does not decode");
-  }
-  zelvor_core_free(out, out_len);
+  wire::Result result = fuzz::run_core(data, size);
   if (result.stopped) {
     FUZZ_CHECK(!result.message.empty());
     // Past the decoder, nothing in the tokens may reach an internal error.

@@ -150,16 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Stop&) {
     FUZZ_CHECK(!"lexed tokens do not encode");
   }
-  std::size_t out_len = 0;
-  std::uint8_t* out = zelvor_core_prime_field(input.data(), input.size(), &out_len);
-  FUZZ_CHECK(out != nullptr);
-  wire::Result result;
-  try {
-    result = wire::decode_result(out, out_len);
-  } catch (const Stop&) {
-    FUZZ_CHECK(!"the core's result does not decode");
-  }
-  zelvor_core_free(out, out_len);
+  wire::Result result = fuzz::run_core(input.data(), input.size());
   if (result.stopped) {
     // Only malformed buffers are internal errors, and lexed text never makes one.
     FUZZ_CHECK(result.message.rfind("internal error", 0) != 0);

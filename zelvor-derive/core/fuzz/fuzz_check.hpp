@@ -1,10 +1,15 @@
 // Shared by the fuzz targets: a broken property aborts, so libFuzzer records the input.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "abi.hpp"
+#include "stop.hpp"
 #include "tokens.hpp"
+#include "wire.hpp"
 
 #define FUZZ_CHECK(cond)                                                               \
   do {                                                                                 \
@@ -23,6 +28,21 @@ inline bool has_invisible_group(const Tokens& tokens) {
     if (t.delimiter == Delimiter::None || has_invisible_group(t.children)) return true;
   }
   return false;
+}
+
+// One call of the C ABI, as the shim makes it; the result must always decode.
+inline wire::Result run_core(const std::uint8_t* data, std::size_t size) {
+  std::size_t out_len = 0;
+  std::uint8_t* out = zelvor_core_prime_field(data, size, &out_len);
+  FUZZ_CHECK(out != nullptr);
+  wire::Result result;
+  try {
+    result = wire::decode_result(out, out_len);
+  } catch (const Stop&) {
+    FUZZ_CHECK(!"the core's result does not decode");
+  }
+  zelvor_core_free(out, out_len);
+  return result;
 }
 
 }  // namespace zelvor::fuzz
