@@ -61,6 +61,10 @@ bool operator==(const Token& a, const Token& b) {
 
 bool same_tokens(const Tokens& a, const Tokens& b) { return a == b; }
 
+bool can_be_raw(std::string_view name) {
+  return name != "_" && name != "self" && name != "Self" && name != "super" && name != "crate";
+}
+
 std::size_t first_invalid_utf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
@@ -470,9 +474,8 @@ class Lexer {
 
   void push_ident(std::size_t begin, std::size_t end, SourcePos start, bool raw) {
     if (raw) {
-      // The names the compiler refuses to take raw.
       const std::string_view name = src_.substr(begin, end - begin);
-      if (name == "_" || name == "self" || name == "Self" || name == "super" || name == "crate") {
+      if (!can_be_raw(name)) {
         fail_at(start, "`r#" + std::string(name) + "` cannot be a raw identifier");
       }
     }

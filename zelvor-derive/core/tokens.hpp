@@ -76,6 +76,9 @@ using SpanTable = std::vector<SourcePos>;
 // printing, destruction) to stay well inside the stack.
 constexpr std::size_t kMaxGroupDepth = 512;
 
+// False for the names the compiler refuses to write as `r#name`.
+bool can_be_raw(std::string_view name);
+
 // Offset of the first byte that is not part of strict UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF), or npos when the whole text is UTF-8.
 std::size_t first_invalid_utf8(std::string_view s);

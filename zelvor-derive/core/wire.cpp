@@ -64,11 +64,6 @@ bool is_literal_text(std::string_view s) {
   }
 }
 
-// Names the compiler refuses to write as `r#name`.
-bool can_be_raw(std::string_view s) {
-  return s != "_" && s != "self" && s != "Self" && s != "super" && s != "crate";
-}
-
 const char* kind_name(TokenKind kind) {
   switch (kind) {
     case TokenKind::Ident:
