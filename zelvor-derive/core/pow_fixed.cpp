@@ -12,157 +12,284 @@
 namespace zelvor::pow_fixed {
 namespace {
 
-// The chains are built by appending to one vector: a chain A (x) B is A followed by the scaled
-// tail of B, so every sub-chain is written straight into place, multiplied by the product of
-// the factors above it, instead of being built and copied at every level of the recursion.
+using u64 = std::uint64_t;
 
-// The factor of a sub-chain is always an element already in `out` (the 1 in front, or the end
-// of the sub-chain before it), so it is passed by index: no copy of it is made, and it stays
-// valid while `out` grows.
-void append_minchain(const BigUint& n, std::size_t factor, std::vector<BigUint>& out);
-
-bool is_power_of_two(const BigUint& n) {
-  const std::vector<std::uint64_t>& limbs = n.limbs();
-  if (limbs.empty() || (limbs.back() & (limbs.back() - 1)) != 0) return false;
-  return std::all_of(limbs.begin(), limbs.end() - 1, [](std::uint64_t l) { return l == 0; });
-}
-
-// Comparing with a literal would build a BigUint for it on every call.
-bool equals(const BigUint& n, std::uint64_t v) {
-  return n.limbs().size() == 1 && n.limbs()[0] == v;
-}
-
-// A copy with room for one more limb, so a carry out of the in-place step that follows does
-// not reallocate.
-BigUint with_room(const BigUint& x) {
-  std::vector<std::uint64_t> limbs;
-  limbs.reserve(x.limbs().size() + 1);
-  limbs.assign(x.limbs().begin(), x.limbs().end());
-  return BigUint::from_limbs(std::move(limbs));
-}
-
-// a * b in one allocation when either is a single limb, scaling a copy of the wider in place.
-BigUint product(const BigUint& a, const BigUint& b) {
-  const BigUint& wide = a.limbs().size() >= b.limbs().size() ? a : b;
-  const BigUint& narrow = &wide == &a ? b : a;
-  if (narrow.limbs().size() != 1) return a * b;
-  if (equals(narrow, 1)) return wide;
-  BigUint out = with_room(wide);
-  out *= narrow;
-  return out;
-}
-
-// Appends out[factor] * chain(n, k) without its first element, which is out[factor] itself.
-void append_chain(const BigUint& n, const BigUint& k, std::size_t factor,
-                  std::vector<BigUint>& out) {
-  BigUint q;
-  BigUint r;
-  BigUint::divmod(n, k, q, r);
-  if (r.is_zero() || equals(r, 1)) {
-    append_minchain(k, factor, out);
-  } else {
-    append_chain(k, r, factor, out);
+// The chain is built by appending to one flat buffer: a chain A (x) B is A followed by the
+// scaled tail of B, so every sub-chain is written straight into place, multiplied by the
+// product of the factors above it, instead of being built and copied at every level of the
+// recursion. Every element is at most e, so each takes e's limb count, zero-padded: one
+// allocation for the whole chain, and the step search below compares elements of one width.
+// The factor of a sub-chain is always an element already in the chain (the 1 in front, or the
+// end of the sub-chain before it), so it is passed by index.
+class ChainBuilder {
+ public:
+  explicit ChainBuilder(const BigUint& e) : width_(e.limbs().size()) {
+    limbs_.reserve(width_ * (e.bits() * 3 / 2 + 2));
+    limbs_.resize(width_, 0);
+    limbs_[0] = 1;
+    size_ = 1;
   }
-  // (x) minchain(q): the sub-chain above ends at factor * k, the factor of this one.
-  append_minchain(q, out.size() - 1, out);
-  // (+) r: the chain now ends at k * q; adding r reaches n.
-  if (!r.is_zero()) out.push_back(product(out[factor], n));
-}
 
-// Appends out[factor] * minchain(n) without its first element; the chain ends at out[factor].
-void append_minchain(const BigUint& n, std::size_t factor, std::vector<BigUint>& out) {
-  std::size_t bits = n.bits();
-  if (bits == 0) throw Stop("an addition chain needs an exponent of at least 1");
-  std::size_t lambda = bits - 1;
-  if (is_power_of_two(n)) {
-    for (std::size_t i = 0; i < lambda; ++i) {
-      out.push_back(with_room(out.back()));
-      out.back() <<= 1;
+  std::size_t width() const { return width_; }
+  std::size_t size() const { return size_; }
+  std::vector<u64> take() { return std::move(limbs_); }
+
+  // Appends out[factor] * minchain(n) without its first element; the chain ends at out[factor].
+  void minchain(const BigUint& n, std::size_t factor) {
+    if (n.fits_u64()) return minchain(n.low_u64(), factor);
+    const std::size_t lambda = n.bits() - 1;
+    if (is_power_of_two(n)) {
+      for (std::size_t i = 0; i < lambda; ++i) push_double();
+    } else {
+      chain(n, n >> (lambda / 2), factor);
     }
-  } else if (equals(n, 3)) {
-    out.push_back(with_room(out.back()));
-    out.back() <<= 1;
-    out.push_back(with_room(out.back()));
-    out.back() += out[factor];
-  } else {
-    append_chain(n, n >> (lambda / 2), factor, out);
   }
+
+  // Appends out[factor] * chain(n, k) without its first element, which is out[factor] itself.
+  void chain(const BigUint& n, const BigUint& k, std::size_t factor) {
+    if (n.fits_u64()) return chain(n.low_u64(), k.low_u64(), factor);
+    BigUint q;
+    BigUint r;
+    BigUint::divmod(n, k, q, r);
+    if (r.is_zero() || equals(r, 1)) {
+      minchain(k, factor);
+    } else {
+      chain(k, r, factor);
+    }
+    // (x) minchain(q): the sub-chain above ends at factor * k, the factor of this one.
+    minchain(q, size_ - 1);
+    // (+) r: the chain now ends at k * q; adding r reaches n.
+    if (!r.is_zero()) push_scaled(factor, n.limbs().data(), n.limbs().size());
+  }
+
+  // The same two on one limb, where most of the recursion ends up: no temporaries at all.
+  void minchain(u64 n, std::size_t factor) {
+    if (n == 0) throw Stop("an addition chain needs an exponent of at least 1");
+    const std::size_t lambda = 63 - static_cast<std::size_t>(__builtin_clzll(n));
+    if ((n & (n - 1)) == 0) {
+      for (std::size_t i = 0; i < lambda; ++i) push_double();
+    } else if (n == 3) {
+      push_double();
+      push_add(factor);
+    } else {
+      chain(n, n >> (lambda / 2), factor);
+    }
+  }
+
+  void chain(u64 n, u64 k, std::size_t factor) {
+    const u64 q = n / k;
+    const u64 r = n % k;
+    if (r <= 1) {
+      minchain(k, factor);
+    } else {
+      chain(k, r, factor);
+    }
+    minchain(q, size_ - 1);
+    if (r != 0) push_scaled(factor, &n, 1);
+  }
+
+ private:
+  static bool is_power_of_two(const BigUint& n) {
+    const std::vector<u64>& limbs = n.limbs();
+    if (limbs.empty() || (limbs.back() & (limbs.back() - 1)) != 0) return false;
+    return std::all_of(limbs.begin(), limbs.end() - 1, [](u64 l) { return l == 0; });
+  }
+
+  // Comparing with a literal would build a BigUint for it on every call.
+  static bool equals(const BigUint& n, u64 v) { return n.limbs().size() == 1 && n.limbs()[0] == v; }
+
+  u64* grow() {
+    limbs_.resize(limbs_.size() + width_);
+    ++size_;
+    return limbs_.data() + limbs_.size() - width_;
+  }
+  const u64* at(std::size_t i) const { return limbs_.data() + i * width_; }
+
+  // A carry out of the top limb means an element above e: a fault in the construction.
+  [[noreturn]] static void overflow() { throw Stop("addition chain element above its exponent"); }
+
+  void push_double() {
+    u64* out = grow();
+    const u64* x = out - width_;
+    u64 carry = 0;
+    for (std::size_t i = 0; i < width_; ++i) {
+      out[i] = x[i] << 1 | carry;
+      carry = x[i] >> 63;
+    }
+    if (carry != 0) overflow();
+  }
+
+  void push_add(std::size_t index) {
+    u64* out = grow();
+    const u64* x = out - width_;
+    const u64* y = at(index);
+    u64 carry = 0;
+    for (std::size_t i = 0; i < width_; ++i) {
+      const u64 s1 = x[i] + y[i];
+      const u64 s = s1 + carry;
+      carry = static_cast<u64>(s1 < x[i]) + static_cast<u64>(s < s1);
+      out[i] = s;
+    }
+    if (carry != 0) overflow();
+  }
+
+  // out[index] * n, for n of `len` limbs.
+  void push_scaled(std::size_t index, const u64* n, std::size_t len) {
+    u64* out = grow();
+    const u64* x = at(index);
+    std::size_t used = width_;
+    while (used > 0 && x[used - 1] == 0) --used;
+    for (std::size_t j = 0; j < len; ++j) {
+      u64 carry = 0;
+      for (std::size_t i = 0; i < used; ++i) {
+        const unsigned __int128 p =
+            static_cast<unsigned __int128>(x[i]) * n[j] + (i + j < width_ ? out[i + j] : 0) + carry;
+        if (i + j < width_) {
+          out[i + j] = static_cast<u64>(p);
+        } else if (static_cast<u64>(p) != 0) {
+          overflow();
+        }
+        carry = static_cast<u64>(p >> 64);
+      }
+      if (carry != 0) {
+        if (used + j >= width_) overflow();
+        out[used + j] = carry;
+      }
+    }
+  }
+
+  std::size_t width_;
+  std::vector<u64> limbs_;
+  std::size_t size_ = 0;
+};
+
+// The chain for e as its builder's flat buffer of width e.limbs().size().
+std::vector<u64> flat_chain(const BigUint& e) {
+  if (e.is_zero()) throw Stop("an addition chain needs an exponent of at least 1");
+  ChainBuilder builder(e);
+  builder.minchain(e, 0);
+  return builder.take();
+}
+
+// Fixed-width helpers for the step search, on elements of the flat chain.
+int compare(const u64* a, const u64* b, std::size_t width) {
+  for (std::size_t i = width; i-- > 0;) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+// The sign of (a + b) - c, without building the sum.
+int compare_sum(const u64* a, const u64* b, const u64* c, std::size_t width) {
+  int sign = 0;
+  u64 carry = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    const u64 s1 = a[i] + b[i];
+    const u64 s = s1 + carry;
+    carry = static_cast<u64>(s1 < a[i]) + static_cast<u64>(s < s1);
+    // A higher limb decides over every lower one.
+    if (s != c[i]) sign = s < c[i] ? -1 : 1;
+  }
+  return carry != 0 ? 1 : sign;
+}
+
+// out = a - b, for a >= b.
+void subtract(const u64* a, const u64* b, u64* out, std::size_t width) {
+  u64 borrow = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    const u64 d = a[i] - b[i];
+    const u64 b1 = static_cast<u64>(a[i] < b[i]);
+    out[i] = d - borrow;
+    borrow = b1 | static_cast<u64>(d < borrow);
+  }
+}
+
+std::size_t bit_length(const u64* a, std::size_t width) {
+  for (std::size_t i = width; i-- > 0;) {
+    if (a[i] != 0) return 64 * i + 64 - static_cast<std::size_t>(__builtin_clzll(a[i]));
+  }
+  return 0;
+}
+
+// The first index in [lo, hi) where `below` turns false.
+template <typename Below>
+std::size_t partition(std::size_t lo, std::size_t hi, Below below) {
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (below(mid)) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
 }
 
 }  // namespace
 
 std::vector<BigUint> chain(const BigUint& e) {
+  const std::vector<u64> flat = flat_chain(e);
+  const std::size_t width = e.limbs().size();
   std::vector<BigUint> out;
-  out.reserve(e.bits() * 3 / 2 + 2);
-  if (e.is_zero()) throw Stop("an addition chain needs an exponent of at least 1");
-  out.emplace_back(1);
-  append_minchain(e, 0, out);
+  out.reserve(flat.size() / width);
+  for (std::size_t i = 0; i < flat.size(); i += width) {
+    out.push_back(
+        BigUint::from_limbs(std::vector<u64>(flat.begin() + i, flat.begin() + i + width)));
+  }
   return out;
 }
 
-namespace {
-
-// The sign of (a + b) - c, without building the sum: the step search compares thousands of
-// such sums, and a temporary integer for each was most of its cost.
-int compare_sum(const BigUint& a, const BigUint& b, const BigUint& c) {
-  const std::vector<std::uint64_t>& x = a.limbs();
-  const std::vector<std::uint64_t>& y = b.limbs();
-  const std::vector<std::uint64_t>& z = c.limbs();
-  const std::size_t n = std::max({x.size(), y.size(), z.size()});
-  int sign = 0;
-  std::uint64_t carry = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t xi = i < x.size() ? x[i] : 0;
-    const std::uint64_t yi = i < y.size() ? y[i] : 0;
-    const std::uint64_t zi = i < z.size() ? z[i] : 0;
-    const std::uint64_t s1 = xi + yi;
-    const std::uint64_t s = s1 + carry;
-    carry = static_cast<std::uint64_t>(s1 < xi) + static_cast<std::uint64_t>(s < s1);
-    // A higher limb decides over every lower one.
-    if (s != zi) sign = s < zi ? -1 : 1;
-  }
-  return carry != 0 ? 1 : sign;
-}
-
-}  // namespace
-
 std::vector<Step> steps(const BigUint& e) {
-  std::vector<BigUint> c = chain(e);
+  const std::vector<u64> flat = flat_chain(e);
+  const std::size_t width = e.limbs().size();
+  const std::size_t size = flat.size() / width;
+  const auto c = [&](std::size_t i) { return flat.data() + i * width; };
+  // The chain strictly increases, so bit lengths never fall: the elements of one bit length
+  // are one run, found through the first index of each length.
+  std::vector<std::size_t> bits(size);
+  for (std::size_t i = 0; i < size; ++i) bits[i] = bit_length(c(i), width);
+  std::vector<std::size_t> first_of_bits(bits.back() + 2, size);
+  for (std::size_t i = 0, b = 0; i < size; ++i) {
+    while (b <= bits[i]) first_of_bits[b++] = i;
+  }
+  std::vector<u64> target(width);
+
   std::vector<Step> out;
-  out.reserve(c.size() - 1);
+  out.reserve(size - 1);
   // The first pair (j, k), j ascending then k ascending with k <= j, with c[j] + c[k] = c[i].
-  // The chain strictly increases, so no j with 2 c[j] < c[i] can match, and for each j the only
-  // candidate k is the index of the value c[i] - c[j], found by binary search. This gives the
-  // pair the plain search over all (j, k) would, without its cubic cost on long chains.
-  for (std::size_t i = 1; i < c.size(); ++i) {
+  // No j with 2 c[j] < c[i] can match, and for each j the only candidate k is the index of the
+  // value c[i] - c[j]. Both are looked up among the elements of the bit length they must have,
+  // which gives the pair the plain search over all (j, k) would, without its cubic cost.
+  for (std::size_t i = 1; i < size; ++i) {
     // Doublings of the previous element are most steps; every earlier j is too small for them.
-    if (compare_sum(c[i - 1], c[i - 1], c[i]) == 0) {
+    if (bits[i] == bits[i - 1] + 1 && compare_sum(c(i - 1), c(i - 1), c(i), width) == 0) {
       out.push_back(Step{i - 1, i - 1});
       continue;
     }
-    const auto first = [&](std::size_t end, auto below) {
-      std::size_t lo = 0;
-      while (lo < end) {
-        const std::size_t mid = lo + (end - lo) / 2;
-        if (below(mid)) {
-          lo = mid + 1;
-        } else {
-          end = mid;
-        }
-      }
-      return lo;
-    };
-    std::size_t j = first(i, [&](std::size_t x) { return compare_sum(c[x], c[x], c[i]) < 0; });
+    // 2 c[j] < c[i] for every j shorter than c[i] by two bits or more, and 2 c[j] > c[i] for
+    // every j as long as c[i].
+    const std::size_t b = bits[i];
+    std::size_t j =
+        partition(first_of_bits[b - 1], std::min(first_of_bits[b], i),
+                  [&](std::size_t x) { return compare_sum(c(x), c(x), c(i), width) < 0; });
     bool found = false;
     for (; j < i && !found; ++j) {
-      const std::size_t k =
-          first(j + 1, [&](std::size_t x) { return compare_sum(c[j], c[x], c[i]) < 0; });
-      if (k <= j && compare_sum(c[j], c[k], c[i]) == 0) {
+      subtract(c(i), c(j), target.data(), width);
+      const std::size_t tb = bit_length(target.data(), width);
+      const std::size_t end = std::min(first_of_bits[tb + 1], j + 1);
+      const std::size_t k = partition(first_of_bits[tb], end, [&](std::size_t x) {
+        return compare(c(x), target.data(), width) < 0;
+      });
+      if (k < end && compare(c(k), target.data(), width) == 0) {
         out.push_back(Step{j, k});
         found = true;
       }
     }
-    if (!found) throw Stop("addition chain element " + c[i].to_decimal() + " is not a sum");
+    if (!found) {
+      throw Stop("addition chain element " +
+                 BigUint::from_limbs(std::vector<u64>(c(i), c(i) + width)).to_decimal() +
+                 " is not a sum");
+    }
   }
   return out;
 }

@@ -4,6 +4,7 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,6 +63,26 @@ std::vector<Step> ref_steps(const Chain& c) {
           out.push_back(Step{j, k});
           found = true;
         }
+      }
+    }
+    EXPECT_TRUE(found) << i;
+  }
+  return out;
+}
+
+// The same search for long chains: for each j upward, the first k holding c[i] - c[j], looked up
+// by value instead of walked to.
+std::vector<Step> ref_steps_by_value(const Chain& c) {
+  std::map<mpz_class, std::size_t> first_index;
+  for (std::size_t i = c.size(); i-- > 0;) first_index[c[i]] = i;
+  std::vector<Step> out;
+  for (std::size_t i = 1; i < c.size(); ++i) {
+    bool found = false;
+    for (std::size_t j = 0; j < i && !found; ++j) {
+      auto it = first_index.find(c[i] - c[j]);
+      if (it != first_index.end() && it->second <= j) {
+        out.push_back(Step{j, it->second});
+        found = true;
       }
     }
     EXPECT_TRUE(found) << i;
@@ -209,7 +230,7 @@ TEST(PowFixedChain, ZeroExponentStops) {
 }
 
 // Small exponents exhaustively and random ones of 2 to 400 bits: the chain equals the literal
-// definition, the steps equal the literal search (where that is affordable), and the emitted
+// definition, the steps equal the literal search (by value on long chains), and the emitted
 // code computes exactly base^e with one statement per chain element.
 TEST(PowFixedChain, MatchesDefinitionAndInvariants) {
   std::vector<mpz_class> exponents;
@@ -239,8 +260,8 @@ TEST(PowFixedChain, MatchesDefinitionAndInvariants) {
       ASSERT_LE(s.right, s.left);
       EXPECT_EQ(c[s.left] + c[s.right], c[i]);
     }
-    if (c.size() <= 80) {
-      std::vector<Step> want = ref_steps(ref);
+    {
+      std::vector<Step> want = c.size() <= 80 ? ref_steps(ref) : ref_steps_by_value(ref);
       for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(steps[i].left, want[i].left) << i;
         EXPECT_EQ(steps[i].right, want[i].right) << i;
