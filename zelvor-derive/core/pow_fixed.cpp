@@ -294,18 +294,30 @@ std::vector<Step> steps(const BigUint& e) {
   return out;
 }
 
-Token get_temp(std::size_t i) {
-  // Written straight into the name: chains emit thousands of temporaries.
+namespace {
+
+// Writes `t$i` into `text`, the name of a temporary.
+void set_temp_name(std::string& text, std::size_t i) {
   char name[24] = {'t'};
   const std::to_chars_result end = std::to_chars(name + 1, name + sizeof name, i);
-  return Token::ident(std::string(name, end.ptr));
+  text.assign(name, end.ptr);
+}
+
+}  // namespace
+
+Token get_temp(std::size_t i) {
+  Token t;
+  t.kind = TokenKind::Ident;
+  set_temp_name(t.text, i);
+  return t;
 }
 
 namespace {
 
 // A statement shape lexed once per chain: each token either kept as written or replaced by the
 // temporary `ti`, `tj` or `tk` of a step. Re-lexing the same text for each of the hundreds of
-// steps would dominate the derive.
+// steps would dominate the derive. Tokens are built in place at the end of the output, with
+// no temporary token to move from: chains emit thousands.
 class StepShape {
  public:
   explicit StepShape(Tokens shape) : tokens_(std::move(shape)) {
@@ -317,22 +329,17 @@ class StepShape {
     }
   }
 
+  std::size_t size() const { return tokens_.size(); }
+
   void append(Tokens& out, std::size_t i, std::size_t j, std::size_t k) const {
     for (std::size_t p = 0; p < tokens_.size(); ++p) {
-      switch (roles_[p]) {
-        case kI:
-          out.push_back(get_temp(i));
-          break;
-        case kJ:
-          out.push_back(get_temp(j));
-          break;
-        case kK:
-          out.push_back(get_temp(k));
-          break;
-        case kKept:
-          out.push_back(tokens_[p]);
-          break;
+      if (roles_[p] == kKept) {
+        out.push_back(tokens_[p]);
+        continue;
       }
+      Token& t = out.emplace_back();
+      t.kind = TokenKind::Ident;
+      set_temp_name(t.text, roles_[p] == kI ? i : roles_[p] == kJ ? j : k);
     }
   }
 
@@ -349,7 +356,9 @@ Tokens generate(const Tokens& base, BigUint exponent) {
   const StepShape square(quote("let ti = tj.square();"));
   const StepShape multiply(quote("let ti = tj * tk;"));
   Tokens out = quote("let $t0 = $base;", {{"t0", get_temp(0)}, {"base", base}});
-  out.reserve(out.size() + 7 * chain_steps.size() + 1);
+  std::size_t total = out.size() + 1;
+  for (const Step& s : chain_steps) total += (s.doubling() ? square : multiply).size();
+  out.reserve(total);
   for (std::size_t i = 1; i <= chain_steps.size(); ++i) {
     const Step& s = chain_steps[i - 1];
     (s.doubling() ? square : multiply).append(out, i, s.left, s.right);

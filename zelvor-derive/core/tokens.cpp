@@ -669,6 +669,16 @@ class Splicer {
     }
     // Most groups hold no placeholder and stay as lexed.
     if (placeholders == 0) return;
+    // A group that is one placeholder, `{ $body }`, takes the fragment's sequence whole at
+    // its last use: bodies of thousands of tokens are not moved one by one.
+    if (tokens.size() == 2) {
+      Use& use = use_of(tokens, 0);
+      if (use.remaining == 1 && use.owned != nullptr) {
+        --use.remaining;
+        tokens = use.owned->take();
+        return;
+      }
+    }
     Tokens out;
     out.reserve(tokens.size() - 2 * placeholders + grown);
     for (std::size_t i = 0; i < tokens.size(); ++i) {

@@ -25,14 +25,16 @@ using Tokens = std::vector<Token>;
 
 // One token tree, as the compiler's proc-macro interface models it: punctuation is one
 // character with its spacing, literals keep their source text, groups own their children.
+// The one-byte fields sit together after the span, so a token takes 64 bytes: expansions move
+// tens of thousands of them.
 struct Token {
-  TokenKind kind = TokenKind::Punct;
   std::string text;  // identifier (without `r#`), literal source text, or the punct character
-  bool raw = false;  // identifiers only: written `r#text`
+  Tokens children;   // groups only
+  SpanId span = kCallSite;
+  TokenKind kind = TokenKind::Punct;
+  bool raw = false;                       // identifiers only: written `r#text`
   Spacing spacing = Spacing::Alone;       // punctuation only
   Delimiter delimiter = Delimiter::None;  // groups only
-  Tokens children;                        // groups only
-  SpanId span = kCallSite;
 
   static Token ident(std::string name, SpanId span = kCallSite, bool raw = false);
   static Token punct(char c, Spacing spacing = Spacing::Alone, SpanId span = kCallSite);
