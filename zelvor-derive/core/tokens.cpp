@@ -2,6 +2,7 @@
 #include "tokens.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -68,6 +69,15 @@ bool can_be_raw(std::string_view name) {
 std::size_t first_invalid_utf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
+    // Eight ASCII bytes at a time: templates and most sources are nearly all ASCII.
+    if (s.size() - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       ++i;
@@ -196,8 +206,7 @@ class Lexer {
   Tokens run() {
     // Checked once up front, so the character-level code below may assume well-formed text.
     if (std::size_t bad = first_invalid_utf8(src_); bad != std::string_view::npos) {
-      advance_to(bad);
-      fail_at(here(), "invalid UTF-8");
+      fail_at(bad, "invalid UTF-8");
     }
     frames_.emplace_back();
     frames_.back().tokens.reserve(src_.size() / 8 + 4);
@@ -216,7 +225,7 @@ class Lexer {
  private:
   struct Frame {
     Delimiter delimiter = Delimiter::None;
-    SourcePos at;
+    std::size_t at = 0;  // byte offset of the opening delimiter
     SpanId span = kCallSite;
     Tokens tokens;
   };
@@ -235,29 +244,40 @@ class Lexer {
     return '?';
   }
 
-  [[noreturn]] static void fail_at(SourcePos p, const std::string& what) {
-    throw Stop("cannot lex Rust text at " + format_pos(p) + ": " + what);
+  // Positions are byte offsets while lexing; a line and column is worked out only for a span
+  // or a failure, so the hot loops over template text keep no counters.
+  [[noreturn]] void fail_at(std::size_t at, const std::string& what) {
+    throw Stop("cannot lex Rust text at " + format_pos(position_for_failure(at)) + ": " + what);
+  }
+
+  // Failures may name an earlier offset than the last span did: counted from the start.
+  SourcePos position_for_failure(std::size_t at) {
+    cursor_ = 0;
+    cursor_pos_ = SourcePos{1, 1};
+    return position(at);
+  }
+
+  // Line and column (in characters) of byte offset `at`, counted on from the last one asked
+  // for: spans are asked for in source order, so each byte is counted once.
+  SourcePos position(std::size_t at) {
+    at = std::min(at, src_.size());
+    for (; cursor_ < at; ++cursor_) {
+      unsigned char b = static_cast<unsigned char>(src_[cursor_]);
+      if (b == '\n') {
+        ++cursor_pos_.line;
+        cursor_pos_.column = 1;
+      } else if ((b & 0xC0) != 0x80) {
+        ++cursor_pos_.column;
+      }
+    }
+    return cursor_pos_;
   }
 
   char peek(std::size_t ahead = 0) const {
     return pos_ + ahead < src_.size() ? src_[pos_ + ahead] : '\0';
   }
 
-  SourcePos here() const { return SourcePos{line_, column_}; }
-
-  // Moves to byte offset `to`, keeping line and column (in characters) up to date.
-  void advance_to(std::size_t to) {
-    to = std::min(to, src_.size());
-    for (; pos_ < to; ++pos_) {
-      unsigned char b = static_cast<unsigned char>(src_[pos_]);
-      if (b == '\n') {
-        ++line_;
-        column_ = 1;
-      } else if ((b & 0xC0) != 0x80) {
-        ++column_;
-      }
-    }
-  }
+  void advance_to(std::size_t to) { pos_ = std::min(to, src_.size()); }
   void advance(std::size_t n = 1) { advance_to(pos_ + n); }
 
   // Code point at byte offset `at` and its encoded length.
@@ -299,9 +319,9 @@ class Lexer {
     }
   }
 
-  SpanId new_span(SourcePos p) {
+  SpanId new_span(std::size_t at) {
     if (spans_ == nullptr) return kCallSite;
-    spans_->push_back(p);
+    spans_->push_back(position(at));
     return static_cast<SpanId>(spans_->size());
   }
 
@@ -310,15 +330,8 @@ class Lexer {
   void skip_whitespace() {
     while (pos_ < src_.size()) {
       char c = src_[pos_];
-      if (c == '\n') {
+      if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f') {
         ++pos_;
-        ++line_;
-        column_ = 1;
-        continue;
-      }
-      if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') {
-        ++pos_;
-        ++column_;
         continue;
       }
       if (static_cast<unsigned char>(c) >= 0x80) {
@@ -333,7 +346,7 @@ class Lexer {
   }
 
   void lex_one() {
-    SourcePos start = here();
+    const std::size_t start = pos_;
     char c = peek();
     if (c == '/' && peek(1) == '/') return line_comment(start);
     if (c == '/' && peek(1) == '*') return block_comment(start);
@@ -365,7 +378,7 @@ class Lexer {
     fail_at(start, "unexpected character `" + std::string(src_.substr(pos_, n)) + "`");
   }
 
-  void punct(char c, SourcePos start) {
+  void punct(char c, std::size_t start) {
     advance();
     char next = peek();
     bool comment_follows = next == '/' && (peek(1) == '/' || peek(1) == '*');
@@ -376,13 +389,13 @@ class Lexer {
   }
 
   // The bottom frame holds the top level, so frames_.size() - 1 groups are open.
-  void check_depth(SourcePos start) const {
+  void check_depth(std::size_t start) {
     if (frames_.size() > kMaxGroupDepth) {
       fail_at(start, "groups nested deeper than " + std::to_string(kMaxGroupDepth) + " levels");
     }
   }
 
-  void open_group(Delimiter d, SourcePos start) {
+  void open_group(Delimiter d, std::size_t start) {
     check_depth(start);
     SpanId span = new_span(start);
     advance();
@@ -390,18 +403,17 @@ class Lexer {
     f.delimiter = d;
     f.at = start;
     f.span = span;
-    // Room for a typical group's children saves the first few regrowths.
-    f.tokens.reserve(8);
   }
 
-  void close_group(Delimiter d, char c, SourcePos start) {
+  void close_group(Delimiter d, char c, std::size_t start) {
     if (frames_.size() == 1) {
       fail_at(start, std::string("unexpected closing delimiter `") + c + "`");
     }
     Frame& top = frames_.back();
     if (top.delimiter != d) {
       fail_at(start, std::string("mismatched closing delimiter `") + c + "` for `" +
-                         open_char(top.delimiter) + "` opened at " + format_pos(top.at));
+                         open_char(top.delimiter) + "` opened at " +
+                         format_pos(position_for_failure(top.at)));
     }
     advance();
     Tokens children = std::move(top.tokens);
@@ -412,7 +424,7 @@ class Lexer {
     g.children = std::move(children);
   }
 
-  void line_comment(SourcePos start) {
+  void line_comment(std::size_t start) {
     std::size_t end = src_.find('\n', pos_);
     if (end == std::string_view::npos) end = src_.size();
     std::string_view body = src_.substr(pos_, end - pos_);
@@ -425,7 +437,7 @@ class Lexer {
     doc_attribute(text, inner, start);
   }
 
-  void block_comment(SourcePos start) {
+  void block_comment(std::size_t start) {
     std::size_t begin = pos_;
     std::size_t at = pos_ + 2;
     int depth = 1;
@@ -451,7 +463,7 @@ class Lexer {
   }
 
   // The compiler hands doc comments to macros as `#[doc = r"…"]`, every piece at the comment.
-  void doc_attribute(std::string_view text, bool inner, SourcePos start) {
+  void doc_attribute(std::string_view text, bool inner, std::size_t start) {
     check_depth(start);  // the attribute's bracket group is one level down
     SpanId span = new_span(start);
     out().push_back(Token::punct('#', inner ? Spacing::Joint : Spacing::Alone, span));
@@ -466,13 +478,17 @@ class Lexer {
 
   // Tokens are built in place in their sequence: lexing is on every template's path.
   Token& emit(TokenKind kind, SpanId span) {
-    Token& t = out().emplace_back();
+    Tokens& tokens = out();
+    // Room for a typical group's children at its first token saves the first few regrowths;
+    // empty groups, `()` in most calls, allocate nothing.
+    if (tokens.capacity() == 0) tokens.reserve(8);
+    Token& t = tokens.emplace_back();
     t.kind = kind;
     t.span = span;
     return t;
   }
 
-  void push_ident(std::size_t begin, std::size_t end, SourcePos start, bool raw) {
+  void push_ident(std::size_t begin, std::size_t end, std::size_t start, bool raw) {
     if (raw) {
       const std::string_view name = src_.substr(begin, end - begin);
       if (!can_be_raw(name)) {
@@ -481,17 +497,17 @@ class Lexer {
     }
     advance_to(end);
     Token& t = emit(TokenKind::Ident, new_span(start));
-    t.text = std::string(src_.data() + begin, end - begin);
+    t.text.assign(src_.data() + begin, end - begin);
     t.raw = raw;
   }
 
-  void push_literal(std::size_t begin, std::size_t end, SourcePos start) {
+  void push_literal(std::size_t begin, std::size_t end, std::size_t start) {
     advance_to(end);
-    emit(TokenKind::Literal, new_span(start)).text = std::string(src_.data() + begin, end - begin);
+    emit(TokenKind::Literal, new_span(start)).text.assign(src_.data() + begin, end - begin);
   }
 
   // Identifiers, raw identifiers, and the literals that start with a letter prefix.
-  void word(SourcePos start) {
+  void word(std::size_t start) {
     char c = peek();
     char c1 = peek(1);
     if (c == 'r' && c1 == '#' && ident_start_at(pos_ + 2)) {
@@ -507,7 +523,7 @@ class Lexer {
   }
 
   // `"…"`, `b"…"`, `c"…"`, `b'…'` after `prefix` letters: escapes are skipped, not decoded.
-  void quoted_literal(std::size_t prefix, char quote, SourcePos start) {
+  void quoted_literal(std::size_t prefix, char quote, std::size_t start) {
     std::size_t at = pos_ + prefix + 1;
     while (true) {
       if (at >= src_.size() || (quote == '\'' && src_[at] == '\n')) {
@@ -526,7 +542,7 @@ class Lexer {
     push_literal(pos_, ident_end(at), start);
   }
 
-  void raw_string(std::size_t prefix, SourcePos start) {
+  void raw_string(std::size_t prefix, std::size_t start) {
     std::size_t at = pos_ + prefix;
     std::size_t hashes = 0;
     while (at < src_.size() && src_[at] == '#') {
@@ -542,7 +558,7 @@ class Lexer {
   }
 
   // A `'` starts a char literal or a lifetime; a lifetime is a joint `'` and an identifier.
-  void quote_mark(SourcePos start) {
+  void quote_mark(std::size_t start) {
     if (peek(1) == '\\') return quoted_literal(0, '\'', start);
     if (pos_ + 1 < src_.size() && peek(1) != '\n') {
       std::size_t n;
@@ -558,11 +574,11 @@ class Lexer {
     emit(TokenKind::Punct, new_span(start)).text.push_back('\'');
     out().back().spacing = Spacing::Joint;
     advance();
-    SourcePos name_pos = here();
+    const std::size_t name_pos = pos_;
     push_ident(name_at, ident_end(name_at), name_pos, raw);
   }
 
-  void number(SourcePos start) {
+  void number(std::size_t start) {
     std::size_t at = pos_;
     char c1 = peek(1);
     if (peek() == '0' && (c1 == 'x' || c1 == 'o' || c1 == 'b')) {
@@ -600,8 +616,8 @@ class Lexer {
   std::string_view src_;
   SpanTable* spans_;
   std::size_t pos_ = 0;
-  std::uint32_t line_ = 1;
-  std::uint32_t column_ = 1;
+  std::size_t cursor_ = 0;
+  SourcePos cursor_pos_{1, 1};
   std::vector<Frame> frames_;
 };
 

@@ -208,14 +208,22 @@ TEST(LexerTest, MalformedTextStopsWithPosition) {
       {"a ' b", "1:3: unexpected `'`"},
       {"a \\ b", "1:3: unexpected character `\\`"},
       {"x `", "1:3: unexpected character `"},
+      // Positions before the last token lexed, and after several lines.
+      {"a(\n  b\n  c]", "3:4: mismatched closing delimiter `]` for `(` opened at 1:2"},
+      {"é\n(x\n y\n", "2:1: unclosed delimiter `(`"},
+      {"a\n\xC3", "2:1: invalid UTF-8"},
   };
-  for (const ErrorCase& c : cases) {
-    try {
-      lex(c.source);
-      ADD_FAILURE() << "no stop for: " << c.source;
-    } catch (const Stop& e) {
-      EXPECT_NE(e.message().find(c.message_part), std::string::npos)
-          << "source: " << c.source << "\nmessage: " << e.message();
+  // With a span table too: the positions counted for spans must not shift the failure's.
+  for (bool with_spans : {false, true}) {
+    for (const ErrorCase& c : cases) {
+      SpanTable spans;
+      try {
+        lex(c.source, with_spans ? &spans : nullptr);
+        ADD_FAILURE() << "no stop for: " << c.source;
+      } catch (const Stop& e) {
+        EXPECT_NE(e.message().find(c.message_part), std::string::npos)
+            << "source: " << c.source << "\nspans: " << with_spans << "\nmessage: " << e.message();
+      }
     }
   }
 }
