@@ -132,25 +132,30 @@ class MontgomeryPow {
     w[0] = s;
   }
 
-  // The interleaved product with n fixed, each row unrolled by the pack J = 0 .. n-1: row i
-  // adds a * b[i] and then k * m at limb i, which clears that limb, so after n rows the result
-  // sits at limb n with no shifting.
-  template <std::size_t N, std::size_t... J>
-  void mul_fixed(std::uint64_t* a, const std::uint64_t* b, std::index_sequence<J...>) const {
+  // One row of the interleaved product: adds a * y and then k * m at limb I, which clears that
+  // limb, so after n rows the result sits at limb n with no shifting.
+  template <std::size_t N, std::size_t I, std::size_t... J>
+  static void row(std::uint64_t* t, const std::uint64_t* a, const std::uint64_t* m, std::uint64_t y,
+                  std::uint64_t m_inv, std::index_sequence<J...>) {
+    using u64 = std::uint64_t;
+    u64* w = t + I;
+    u64 carry = 0;
+    (mac(w[J], a[J], y, carry), ...);
+    settle(w + N, carry);
+    const u64 k = w[0] * m_inv;
+    carry = 0;
+    (mac(w[J], m[J], k, carry), ...);
+    settle(w + N, carry);
+  }
+
+  // The product with n fixed, rows and limbs both unrolled by the packs I and J = 0 .. n-1:
+  // every index is a constant, so the compiler keeps the accumulator in registers.
+  template <std::size_t N, std::size_t... I>
+  void mul_fixed(std::uint64_t* a, const std::uint64_t* b, std::index_sequence<I...>) const {
     using u64 = std::uint64_t;
     const u64* m = m_.data();
     u64 t[2 * N + 1] = {};
-    for (std::size_t i = 0; i < N; ++i) {
-      u64* w = t + i;
-      const u64 y = b[i];
-      u64 carry = 0;
-      (mac(w[J], a[J], y, carry), ...);
-      settle(w + N, carry);
-      const u64 k = w[0] * m_inv_;
-      carry = 0;
-      (mac(w[J], m[J], k, carry), ...);
-      settle(w + N, carry);
-    }
+    (row<N, I>(t, a, m, b[I], m_inv_, std::make_index_sequence<N>()), ...);
     u64* r = t + N;
     // The sum is below 2m: one conditional subtraction.
     bool at_least_m = r[N] != 0;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "stop.hpp"
 
@@ -36,7 +37,7 @@ class ChainBuilder {
 
   // Appends out[factor] * minchain(n) without its first element; the chain ends at out[factor].
   void minchain(const BigUint& n, std::size_t factor) {
-    if (n.fits_u64()) return minchain(n.low_u64(), factor);
+    if (n.limbs().size() <= 2) return minchain(narrow(n), factor);
     const std::size_t lambda = n.bits() - 1;
     if (is_power_of_two(n)) {
       for (std::size_t i = 0; i < lambda; ++i) push_double();
@@ -47,7 +48,7 @@ class ChainBuilder {
 
   // Appends out[factor] * chain(n, k) without its first element, which is out[factor] itself.
   void chain(const BigUint& n, const BigUint& k, std::size_t factor) {
-    if (n.fits_u64()) return chain(n.low_u64(), k.low_u64(), factor);
+    if (n.limbs().size() <= 2) return chain(narrow(n), narrow(k), factor);
     BigUint q;
     BigUint r;
     BigUint::divmod(n, k, q, r);
@@ -62,10 +63,13 @@ class ChainBuilder {
     if (!r.is_zero()) push_scaled(factor, n.limbs().data(), n.limbs().size());
   }
 
-  // The same two on one limb, where most of the recursion ends up: no temporaries at all.
-  void minchain(u64 n, std::size_t factor) {
+  // The same two on plain integers of one or two limbs, where most of the recursion ends up:
+  // no temporaries at all.
+  template <typename T>
+  void minchain(T n, std::size_t factor) {
     if (n == 0) throw Stop("an addition chain needs an exponent of at least 1");
-    const std::size_t lambda = 63 - static_cast<std::size_t>(__builtin_clzll(n));
+    if (n <= ~u64{0} && !std::is_same_v<T, u64>) return minchain(static_cast<u64>(n), factor);
+    const std::size_t lambda = bit_length_of(n) - 1;
     if ((n & (n - 1)) == 0) {
       for (std::size_t i = 0; i < lambda; ++i) push_double();
     } else if (n == 3) {
@@ -76,16 +80,23 @@ class ChainBuilder {
     }
   }
 
-  void chain(u64 n, u64 k, std::size_t factor) {
-    const u64 q = n / k;
-    const u64 r = n % k;
+  template <typename T>
+  void chain(T n, T k, std::size_t factor) {
+    if (n <= ~u64{0} && !std::is_same_v<T, u64>) {
+      return chain(static_cast<u64>(n), static_cast<u64>(k), factor);
+    }
+    const T q = n / k;
+    const T r = n % k;
     if (r <= 1) {
       minchain(k, factor);
     } else {
       chain(k, r, factor);
     }
     minchain(q, size_ - 1);
-    if (r != 0) push_scaled(factor, &n, 1);
+    if (r != 0) {
+      const u64 limbs[2] = {static_cast<u64>(n), static_cast<u64>(n >> 32 >> 32)};
+      push_scaled(factor, limbs, limbs[1] != 0 ? 2 : 1);
+    }
   }
 
  private:
@@ -97,6 +108,23 @@ class ChainBuilder {
 
   // Comparing with a literal would build a BigUint for it on every call.
   static bool equals(const BigUint& n, u64 v) { return n.limbs().size() == 1 && n.limbs()[0] == v; }
+
+  using u128 = unsigned __int128;
+
+  static u128 narrow(const BigUint& n) {
+    const std::vector<u64>& limbs = n.limbs();
+    u128 v = 0;
+    for (std::size_t i = limbs.size(); i-- > 0;) v = v << 64 | limbs[i];
+    return v;
+  }
+
+  static std::size_t bit_length_of(u64 n) {
+    return 64 - static_cast<std::size_t>(__builtin_clzll(n));
+  }
+  static std::size_t bit_length_of(u128 n) {
+    const u64 high = static_cast<u64>(n >> 64);
+    return high != 0 ? 64 + bit_length_of(high) : bit_length_of(static_cast<u64>(n));
+  }
 
   u64* grow() {
     limbs_.resize(limbs_.size() + width_);
@@ -300,7 +328,7 @@ namespace {
 void set_temp_name(std::string& text, std::size_t i) {
   char name[24] = {'t'};
   const std::to_chars_result end = std::to_chars(name + 1, name + sizeof name, i);
-  text.assign(name, end.ptr);
+  text = std::string(name, end.ptr);
 }
 
 }  // namespace

@@ -497,7 +497,7 @@ class Lexer {
     }
     advance_to(end);
     Token& t = emit(TokenKind::Ident, new_span(start));
-    t.text.assign(src_.data() + begin, end - begin);
+    t.text = std::string(src_.data() + begin, end - begin);
     t.raw = raw;
   }
 
