@@ -208,6 +208,8 @@ class Lexer {
     if (std::size_t bad = first_invalid_utf8(src_); bad != std::string_view::npos) {
       fail_at(bad, "invalid UTF-8");
     }
+    // Deeper nesting than this is rare; reserving it saves the stack's regrowths per text.
+    frames_.reserve(16);
     frames_.emplace_back();
     frames_.back().tokens.reserve(src_.size() / 8 + 4);
     while (true) {
@@ -653,7 +655,9 @@ void print_into(const Tokens& tokens, std::string& out) {
 class Splicer {
  public:
   // `owned` is the same map when the quote owns it and may move fragments out, else null.
-  Splicer(const Substitutions& subs, Substitutions* owned) : subs_(subs), owned_(owned) {}
+  Splicer(const Substitutions& subs, Substitutions* owned) : subs_(subs), owned_(owned) {
+    uses_.reserve(subs.size());
+  }
 
   // Looks up every placeholder of the template once, before any splicing, so each fragment's
   // number of uses is known when its last one is reached.
