@@ -201,7 +201,10 @@ std::string format_pos(SourcePos p) {
 
 class Lexer {
  public:
-  Lexer(std::string_view source, SpanTable* spans) : src_(source), spans_(spans) {}
+  // With `placeholders`, a `$` followed by an identifier (whitespace and comments between
+  // allowed, as between any two tokens) becomes one token, the punct `$name`, for quote().
+  Lexer(std::string_view source, SpanTable* spans, bool placeholders = false)
+      : src_(source), spans_(spans), placeholders_(placeholders) {}
 
   Tokens run() {
     // Checked once up front, so the character-level code below may assume well-formed text.
@@ -498,6 +501,13 @@ class Lexer {
       }
     }
     advance_to(end);
+    if (placeholders_ && !out().empty()) {
+      Token& last = out().back();
+      if (last.kind == TokenKind::Punct && last.text.size() == 1 && last.text[0] == '$') {
+        last.text.append(src_.data() + begin, end - begin);
+        return;
+      }
+    }
     Token& t = emit(TokenKind::Ident, new_span(start));
     t.text = std::string(src_.data() + begin, end - begin);
     t.raw = raw;
@@ -618,6 +628,7 @@ class Lexer {
   std::string_view src_;
   SpanTable* spans_;
   std::size_t pos_ = 0;
+  bool placeholders_;
   std::size_t cursor_ = 0;
   SourcePos cursor_pos_{1, 1};
   std::vector<Frame> frames_;
@@ -651,7 +662,10 @@ void print_into(const Tokens& tokens, std::string& out) {
 }
 
 // Fills the placeholders of one lexed template; records which fragments were used. With
-// `consume`, each fragment's tokens are moved into place at its last placeholder.
+// `consume`, each fragment's tokens are moved into place at its last placeholder. The template
+// is lexed with each `$name` as one token (see Lexer), so a fragment of one token, the most
+// common kind, replaces its placeholder in place, and a sequence without longer fragments is
+// not rebuilt.
 class Splicer {
  public:
   // `owned` is the same map when the quote owns it and may move fragments out, else null.
@@ -662,13 +676,11 @@ class Splicer {
   // Looks up every placeholder of the template once, before any splicing, so each fragment's
   // number of uses is known when its last one is reached.
   void count(const Tokens& tokens) {
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-      const Token& t = tokens[i];
+    for (const Token& t : tokens) {
       if (t.kind == TokenKind::Group) {
         count(t.children);
-      } else if (is_dollar(t)) {
-        ++use_of(tokens, i).remaining;
-        ++i;
+      } else if (is_placeholder(t)) {
+        ++use_of(t).remaining;
       }
     }
   }
@@ -677,47 +689,54 @@ class Splicer {
   void splice(Tokens& tokens) {
     std::size_t placeholders = 0;
     std::size_t grown = 0;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-      Token& t = tokens[i];
+    bool all_single = true;
+    for (Token& t : tokens) {
       if (t.kind == TokenKind::Group) {
         splice(t.children);
-      } else if (is_dollar(t)) {
-        grown += use_of(tokens, i).fragment->tokens().size();
+      } else if (is_placeholder(t)) {
+        const std::size_t n = use_of(t).fragment->tokens().size();
+        grown += n;
+        all_single = all_single && n == 1;
         ++placeholders;
-        ++i;
       }
     }
     // Most groups hold no placeholder and stay as lexed.
     if (placeholders == 0) return;
     // A group that is one placeholder, `{ $body }`, takes the fragment's sequence whole at
     // its last use: bodies of thousands of tokens are not moved one by one.
-    if (tokens.size() == 2) {
-      Use& use = use_of(tokens, 0);
+    if (tokens.size() == 1) {
+      Use& use = use_of(tokens[0]);
       if (use.remaining == 1 && use.owned != nullptr) {
         --use.remaining;
         tokens = use.owned->take();
         return;
       }
     }
+    if (all_single) {
+      for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (!is_placeholder(tokens[i])) continue;
+        Use& use = use_of(tokens[i]);
+        const Tokens& fragment = use.fragment->tokens();
+        if (i > 0) settle_spacing(tokens[i - 1], fragment);
+        if (--use.remaining == 0 && use.owned != nullptr) {
+          Tokens taken = use.owned->take();
+          tokens[i] = std::move(taken.front());
+        } else {
+          tokens[i] = fragment.front();
+        }
+      }
+      return;
+    }
     Tokens out;
-    out.reserve(tokens.size() - 2 * placeholders + grown);
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-      Token& t = tokens[i];
-      if (!is_dollar(t)) {
+    out.reserve(tokens.size() - placeholders + grown);
+    for (Token& t : tokens) {
+      if (!is_placeholder(t)) {
         out.push_back(std::move(t));
         continue;
       }
-      Use& use = use_of(tokens, i);
+      Use& use = use_of(t);
       const Tokens& fragment = use.fragment->tokens();
-      // A punct written right before `$x` was joint to the `$`; it stays joint only when
-      // the fragment itself starts with punctuation, as if the fragment had been written
-      // there (a lifetime's `'` does not count, as in lexed text).
-      if (!out.empty() && out.back().kind == TokenKind::Punct &&
-          out.back().spacing == Spacing::Joint &&
-          (fragment.empty() || fragment.front().kind != TokenKind::Punct ||
-           fragment.front().is_punct('\''))) {
-        out.back().spacing = Spacing::Alone;
-      }
+      if (!out.empty()) settle_spacing(out.back(), fragment);
       if (--use.remaining == 0 && use.owned != nullptr) {
         Tokens taken = use.owned->take();
         out.insert(out.end(), std::make_move_iterator(taken.begin()),
@@ -725,7 +744,6 @@ class Splicer {
       } else {
         out.insert(out.end(), fragment.begin(), fragment.end());
       }
-      ++i;
     }
     tokens = std::move(out);
   }
@@ -748,25 +766,38 @@ class Splicer {
     std::size_t remaining;
   };
 
-  static bool is_dollar(const Token& t) {
-    return t.kind == TokenKind::Punct && t.text.size() == 1 && t.text[0] == '$';
+  // `$name` as the template lexer gives it, or a `$` that no name follows.
+  static bool is_placeholder(const Token& t) {
+    return t.kind == TokenKind::Punct && t.text[0] == '$';
   }
 
-  // The fragment for the placeholder whose `$` is tokens[i]; marks it used.
-  Use& use_of(const Tokens& tokens, std::size_t i) {
-    if (i + 1 >= tokens.size() || tokens[i + 1].kind != TokenKind::Ident) {
-      throw Stop("template placeholder `$` is not followed by a name");
+  // A punct written right before `$x` was joint to the `$`; it stays joint only when the
+  // fragment itself starts with punctuation, as if the fragment had been written there (a
+  // lifetime's `'` does not count, as in lexed text).
+  static void settle_spacing(Token& before, const Tokens& fragment) {
+    if (before.kind == TokenKind::Punct && before.spacing == Spacing::Joint &&
+        (fragment.empty() || fragment.front().kind != TokenKind::Punct ||
+         fragment.front().is_punct('\''))) {
+      before.spacing = Spacing::Alone;
     }
-    const std::string& name = tokens[i + 1].text;
+  }
+
+  // The fragment for the placeholder token `t`; marks it used.
+  Use& use_of(const Token& t) {
+    if (t.text.size() == 1) throw Stop("template placeholder `$` is not followed by a name");
+    const std::string_view name = std::string_view(t.text).substr(1);
     for (Use& u : uses_) {
       if (*u.name == name) return u;
     }
     auto it = subs_.find(name);
-    if (it == subs_.end()) throw Stop("template placeholder `$" + name + "` has no fragment");
+    if (it == subs_.end()) {
+      throw Stop("template placeholder `$" + std::string(name) + "` has no fragment");
+    }
     // A spent fragment was moved into an earlier quote's output and must not be spliced as
     // if it were empty.
     if (it->second.spent()) {
-      throw Stop("template fragment `" + name + "` was already moved into another template");
+      throw Stop("template fragment `" + std::string(name) +
+                 "` was already moved into another template");
     }
     Fragment* owned = owned_ != nullptr ? &owned_->find(name)->second : nullptr;
     uses_.push_back(Use{&it->first, &it->second, owned, 0});
@@ -841,7 +872,7 @@ namespace {
 
 Tokens quote_with(std::string_view rust_template, const Substitutions& substitutions,
                   Substitutions* owned) {
-  Tokens out = lex(rust_template);
+  Tokens out = Lexer(rust_template, nullptr, true).run();
   Splicer splicer(substitutions, owned);
   splicer.count(out);
   splicer.check_all_used();

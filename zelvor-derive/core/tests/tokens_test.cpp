@@ -340,6 +340,17 @@ TEST(QuoteTest, PunctBeforePlaceholderSpacesAsIfTheFragmentWereWritten) {
   EXPECT_EQ(dump(quote("<$path>", {{"path", lex("::core::u64")}})),
             "p:<j p::j p:: id:core p::j p:: id:u64 p:>");
   EXPECT_EQ(dump(quote("&$r T", {{"r", lex("'r")}})), "p:& p:'j id:r id:T");
+  // A one-token fragment that is punctuation keeps the punct before it joint.
+  EXPECT_EQ(dump(quote("=$eq x", {{"eq", Token::punct('=')}})), "p:=j p:= id:x");
+}
+
+// `$` and its name are two tokens like any others: blanks, comments and the raw form between
+// or in them change nothing.
+TEST(QuoteTest, PlaceholderNameMayFollowBlanksAndComments) {
+  const Token fp = Token::ident("Fp");
+  EXPECT_TOKENS(quote("a $ Name b", {{"Name", fp}}), "a Fp b");
+  EXPECT_TOKENS(quote("a $/* c */Name $\n  r#Name", {{"Name", fp}}), "a Fp Fp");
+  EXPECT_TOKENS(quote("{ $ // c\n Name }", {{"Name", lex("x + y")}}), "{ x + y }");
 }
 
 TEST(QuoteTest, FragmentsKeepTheirSpansAndTemplateTokensAreAtTheCallSite) {
