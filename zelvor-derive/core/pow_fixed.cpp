@@ -221,6 +221,16 @@ int compare_sum(const u64* a, const u64* b, const u64* c, std::size_t width) {
   return carry != 0 ? 1 : sign;
 }
 
+// c == 2 a, for a c of the bit length of 2 a, on the low `width` limbs.
+bool is_double(const u64* a, const u64* c, std::size_t width) {
+  u64 carry = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    if ((a[i] << 1 | carry) != c[i]) return false;
+    carry = a[i] >> 63;
+  }
+  return true;
+}
+
 // out = a - b, for a >= b.
 void subtract(const u64* a, const u64* b, u64* out, std::size_t width) {
   u64 borrow = 0;
@@ -273,9 +283,14 @@ std::vector<Step> steps(const BigUint& e) {
   const std::size_t size = flat.size() / width;
   const auto c = [&](std::size_t i) { return flat.data() + i * width; };
   // The chain strictly increases, so bit lengths never fall: the elements of one bit length
-  // are one run, found through the first index of each length.
+  // are one run, found through the first index of each length. Every comparison below stops
+  // at the limbs in use by c[i], which bound all the operands.
   std::vector<std::size_t> bits(size);
-  for (std::size_t i = 0; i < size; ++i) bits[i] = bit_length(c(i), width);
+  std::vector<std::size_t> used(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    bits[i] = bit_length(c(i), width);
+    used[i] = (bits[i] + 63) / 64;
+  }
   std::vector<std::size_t> first_of_bits(bits.back() + 2, size);
   for (std::size_t i = 0, b = 0; i < size; ++i) {
     while (b <= bits[i]) first_of_bits[b++] = i;
@@ -290,25 +305,26 @@ std::vector<Step> steps(const BigUint& e) {
   // which gives the pair the plain search over all (j, k) would, without its cubic cost.
   for (std::size_t i = 1; i < size; ++i) {
     // Doublings of the previous element are most steps; every earlier j is too small for them.
-    if (bits[i] == bits[i - 1] + 1 && compare_sum(c(i - 1), c(i - 1), c(i), width) == 0) {
+    const std::size_t w = used[i];
+    if (bits[i] == bits[i - 1] + 1 && is_double(c(i - 1), c(i), w)) {
       out.push_back(Step{i - 1, i - 1});
       continue;
     }
     // 2 c[j] < c[i] for every j shorter than c[i] by two bits or more, and 2 c[j] > c[i] for
     // every j as long as c[i].
     const std::size_t b = bits[i];
-    std::size_t j =
-        partition(first_of_bits[b - 1], std::min(first_of_bits[b], i),
-                  [&](std::size_t x) { return compare_sum(c(x), c(x), c(i), width) < 0; });
+    std::size_t j = partition(first_of_bits[b - 1], std::min(first_of_bits[b], i),
+                              [&](std::size_t x) { return compare_sum(c(x), c(x), c(i), w) < 0; });
     bool found = false;
     for (; j < i && !found; ++j) {
-      subtract(c(i), c(j), target.data(), width);
-      const std::size_t tb = bit_length(target.data(), width);
+      subtract(c(i), c(j), target.data(), w);
+      const std::size_t tb = bit_length(target.data(), w);
+      if (tb + 1 >= first_of_bits.size()) continue;
       const std::size_t end = std::min(first_of_bits[tb + 1], j + 1);
       const std::size_t k = partition(first_of_bits[tb], end, [&](std::size_t x) {
-        return compare(c(x), target.data(), width) < 0;
+        return compare(c(x), target.data(), w) < 0;
       });
-      if (k < end && compare(c(k), target.data(), width) == 0) {
+      if (k < end && compare(c(k), target.data(), w) == 0) {
         out.push_back(Step{j, k});
         found = true;
       }
@@ -344,8 +360,8 @@ namespace {
 
 // A statement shape lexed once per chain: each token either kept as written or replaced by the
 // temporary `ti`, `tj` or `tk` of a step. Re-lexing the same text for each of the hundreds of
-// steps would dominate the derive. Tokens are built in place at the end of the output, with
-// no temporary token to move from: chains emit thousands.
+// steps would dominate the derive. Temporaries are built in place at the end of the output,
+// with no token to move from: chains emit thousands.
 class StepShape {
  public:
   explicit StepShape(Tokens shape) : tokens_(std::move(shape)) {
