@@ -59,33 +59,59 @@ class Statement {
     fill(tokens_, out, fills);
   }
 
+  // Top-level tokens as written, `$name` counted as two: a bound for bodies of mostly one-token
+  // fragments, to reserve their output once.
+  std::size_t size() const { return tokens_.size(); }
+
  private:
+  static bool is_placeholder(const Tokens& in, std::size_t i) {
+    return in[i].is_punct('$') && i + 1 < in.size() && in[i + 1].kind == TokenKind::Ident;
+  }
+
+  static const Fill& fill_for(const Tokens& in, std::size_t i, std::initializer_list<Fill> fills) {
+    const Fill* f = nullptr;
+    for (const Fill& candidate : fills) {
+      if (candidate.name == in[i + 1].text) f = &candidate;
+    }
+    if (f == nullptr) throw Stop("template placeholder `$" + in[i + 1].text + "` has no fragment");
+    return *f;
+  }
+
+  // The number of tokens `in` fills to at its own level, so each group is allocated once.
+  static std::size_t filled_size(const Tokens& in, std::initializer_list<Fill> fills) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      if (in[i].kind == TokenKind::Group || !is_placeholder(in, i)) {
+        ++n;
+        continue;
+      }
+      const Fill& f = fill_for(in, i, fills);
+      n += f.token != nullptr ? 1 : f.tokens->size();
+      ++i;
+    }
+    return n;
+  }
+
   static void fill(const Tokens& in, Tokens& out, std::initializer_list<Fill> fills) {
     for (std::size_t i = 0; i < in.size(); ++i) {
       const Token& t = in[i];
       if (t.kind == TokenKind::Group) {
-        Token g;
+        Token& g = out.emplace_back();
         g.kind = t.kind;
         g.text = t.text;
         g.raw = t.raw;
         g.spacing = t.spacing;
         g.delimiter = t.delimiter;
         g.span = t.span;
-        g.children.reserve(t.children.size());
+        g.children.reserve(filled_size(t.children, fills));
         fill(t.children, g.children, fills);
-        out.push_back(std::move(g));
         continue;
       }
-      if (!t.is_punct('$') || i + 1 >= in.size() || in[i + 1].kind != TokenKind::Ident) {
+      if (!is_placeholder(in, i)) {
         out.push_back(t);
         continue;
       }
-      const Fill* f = nullptr;
-      for (const Fill& candidate : fills) {
-        if (candidate.name == in[i + 1].text) f = &candidate;
-      }
-      if (f == nullptr)
-        throw Stop("template placeholder `$" + in[i + 1].text + "` has no fragment");
+      const Fill* f = &fill_for(in, i, fills);
       const Token* first = f->token != nullptr  ? f->token
                            : f->tokens->empty() ? nullptr
                                                 : &f->tokens->front();
@@ -148,6 +174,7 @@ Tokens mont_impl(std::size_t limbs) {
   indices.reserve(limbs);
   for (std::size_t j = 0; j < limbs; ++j) indices.push_back(usize_lit(j));
   Tokens out;
+  out.reserve(limbs * (first.size() + (limbs - 1) * step.size() + top.size() + store.size()));
   for (std::size_t i = 0; i < limbs; ++i) {
     first.append_to(out, {{"ri", get_temp(i)}});
     for (std::size_t j = 1; j < limbs; ++j) {
@@ -170,6 +197,8 @@ Tokens mul_impl(Tokens a, Tokens b, std::size_t limbs) {
   const Statement mac("let ($r, carry) = ::zelvor::derive::mac($r, $a, $b, carry);");
   const Statement carry_out("let $r = carry;");
   Tokens out;
+  // The rows, and room for the reduction call after them.
+  out.reserve(limbs * (carry0.size() + limbs * mac.size() + carry_out.size()) + 8);
   for (std::size_t i = 0; i < limbs; ++i) {
     carry0.append_to(out, {});
     for (std::size_t j = 0; j < limbs; ++j) {
@@ -184,7 +213,12 @@ Tokens mul_impl(Tokens a, Tokens b, std::size_t limbs) {
 
 Tokens sqr_impl(Tokens a, std::size_t limbs) {
   const std::vector<Tokens> a_limbs = limbs_of(a, limbs);
+  // Squares on the diagonal, one carry running through the whole phase.
+  const Statement square("let ($r, carry) = ::zelvor::derive::mac($r, $a, $a, carry);");
+  const Statement add_carry("let ($r, carry) = ::zelvor::derive::adc($r, 0, carry);");
   Tokens out;
+  // The diagonal and the reduction call after it; the cross products add theirs below.
+  out.reserve(limbs * (square.size() + add_carry.size()) + 16);
   if (limbs == 1) {
     append(out, quote("let r1 = 0;"));
   } else {
@@ -193,6 +227,10 @@ Tokens sqr_impl(Tokens a, std::size_t limbs) {
     const Statement mac_first("let ($r, carry) = ::zelvor::derive::mac(0, $a, $b, carry);");
     const Statement mac("let ($r, carry) = ::zelvor::derive::mac($r, $a, $b, carry);");
     const Statement carry_out("let $r = carry;");
+    const Statement shift("let $hi = ($hi << 1) | ($lo >> 63);");
+    out.reserve(out.capacity() +
+                (limbs - 1) * (carry0.size() + (limbs + 1) / 2 * mac.size() + carry_out.size()) +
+                2 * limbs * shift.size());
     for (std::size_t i = 0; i + 1 < limbs; ++i) {
       carry0.append_to(out, {});
       for (std::size_t j = i + 1; j < limbs; ++j) {
@@ -205,15 +243,11 @@ Tokens sqr_impl(Tokens a, std::size_t limbs) {
     // the word below still holds its unshifted value.
     const std::size_t top = 2 * limbs - 1;
     append(out, quote("let $hi = $lo >> 63;", {{"hi", get_temp(top)}, {"lo", get_temp(top - 1)}}));
-    const Statement shift("let $hi = ($hi << 1) | ($lo >> 63);");
     for (std::size_t w = top - 1; w > 1; --w) {
       shift.append_to(out, {{"hi", get_temp(w)}, {"lo", get_temp(w - 1)}});
     }
     append(out, quote("let r1 = r1 << 1;"));
   }
-  // Squares on the diagonal, one carry running through the whole phase.
-  const Statement square("let ($r, carry) = ::zelvor::derive::mac($r, $a, $a, carry);");
-  const Statement add_carry("let ($r, carry) = ::zelvor::derive::adc($r, 0, carry);");
   for (std::size_t i = 0; i < limbs; ++i) {
     if (i == 0) {
       append(out,
