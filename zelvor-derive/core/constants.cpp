@@ -109,6 +109,36 @@ class MontgomeryPow {
     }
   }
 
+  // a = 2a mod m, for a below m; the same in Montgomery form as out of it.
+  void double_mod(std::vector<std::uint64_t>& a) const {
+    using u64 = std::uint64_t;
+    u64 carry = 0;
+    for (u64& limb : a) {
+      const u64 next = limb >> 63;
+      limb = limb << 1 | carry;
+      carry = next;
+    }
+    // 2a is below 2m: one conditional subtraction.
+    bool at_least_m = carry != 0;
+    if (!at_least_m) {
+      at_least_m = true;
+      for (std::size_t j = n_; j-- > 0;) {
+        if (a[j] != m_[j]) {
+          at_least_m = a[j] > m_[j];
+          break;
+        }
+      }
+    }
+    if (!at_least_m) return;
+    u64 borrow = 0;
+    for (std::size_t j = 0; j < n_; ++j) {
+      const u64 d = a[j] - m_[j];
+      const u64 b1 = a[j] < m_[j];
+      a[j] = d - borrow;
+      borrow = b1 | (d < borrow);
+    }
+  }
+
   // a / 2^(64n) mod m: out of Montgomery form.
   BigUint from_mont(std::vector<std::uint64_t> a) {
     std::vector<std::uint64_t> one(n_, 0);
@@ -246,6 +276,17 @@ class MontgomeryPow {
 }  // namespace
 
 BigUint exp(BigUint base, const BigUint& exponent, const BigUint& modulus) {
+  if (modulus.is_odd() && modulus > 2 && !exponent.is_zero() && base == 2) {
+    // Powers of 2, as for the inverse of 2 in every field: a set exponent bit doubles the
+    // accumulator, a shift where a product from a table would be a Montgomery product.
+    MontgomeryPow mont(modulus);
+    std::vector<std::uint64_t> acc = mont.to_mont(BigUint(1));
+    for (std::size_t b = exponent.bits(); b-- > 0;) {
+      mont.mul(acc, acc);
+      if (exponent.bit(b)) mont.double_mod(acc);
+    }
+    return mont.from_mont(std::move(acc));
+  }
   if (modulus.is_odd() && modulus > 1 && !exponent.is_zero()) {
     // Four exponent bits at a time from a table of base^0 .. base^15: a quarter of the
     // products a bit at a time would take, for the same squarings.

@@ -126,8 +126,8 @@ TEST(ConstantsHelpers, Exp) {
 }
 
 // Odd moduli of one to ten limbs (every fixed-width product and the general one), including
-// ones just below and at a limb boundary, with bases at and above the modulus and exponents of one
-// bit up to the modulus's length, against GMP.
+// ones just below and at a limb boundary, with bases 2, at and above the modulus and exponents of
+// one bit up to the modulus's length, against GMP.
 TEST(ConstantsHelpers, ExpOddModuliAgainstGmp) {
   gmp_randclass rng(gmp_randinit_default);
   rng.seed(20261220);
@@ -139,6 +139,7 @@ TEST(ConstantsHelpers, ExpOddModuliAgainstGmp) {
   for (const mpz_class& m : moduli) {
     const std::vector<mpz_class> bases = {0,
                                           1,
+                                          2,
                                           m - 1,
                                           m,
                                           m + 5,
