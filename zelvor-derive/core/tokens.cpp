@@ -2,6 +2,7 @@
 #include "tokens.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -145,39 +146,33 @@ std::string raw_string_text(std::string_view value) {
   return out;
 }
 
-// Punctuation characters the compiler's token model allows as `Punct`.
-bool is_punct_char(char c) {
-  switch (c) {
-    case '=':
-    case '<':
-    case '>':
-    case '!':
-    case '~':
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '%':
-    case '^':
-    case '&':
-    case '|':
-    case '@':
-    case '.':
-    case ',':
-    case ';':
-    case ':':
-    case '#':
-    case '$':
-    case '?':
-      return true;
-    default:
-      return false;
+// ASCII character classes for the lexer's dispatch, looked up instead of tested in turn;
+// kPunct holds the characters the compiler's token model allows as `Punct`.
+enum CharClass : std::uint8_t { kOther, kSpace, kIdentStart, kDigit, kPunct };
+
+constexpr std::array<std::uint8_t, 256> char_classes() {
+  std::array<std::uint8_t, 256> table{};
+  for (char c : {' ', '\n', '\t', '\r', '\v', '\f'}) table[static_cast<unsigned char>(c)] = kSpace;
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = kIdentStart;
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = kIdentStart;
+  table['_'] = kIdentStart;
+  for (int c = '0'; c <= '9'; ++c) table[c] = kDigit;
+  for (char c : {'=', '<', '>', '!', '~', '+', '-', '*', '/', '%', '^',
+                 '&', '|', '@', '.', ',', ';', ':', '#', '$', '?'}) {
+    table[static_cast<unsigned char>(c)] = kPunct;
   }
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> kCharClass = char_classes();
+
+CharClass char_class(char c) {
+  return static_cast<CharClass>(kCharClass[static_cast<unsigned char>(c)]);
 }
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_ident_char(char c) {
-  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_ascii_digit(c);
+  const CharClass k = char_class(c);
+  return k == kIdentStart || k == kDigit;
 }
 bool is_hex_digit(char c) {
   return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -335,7 +330,7 @@ class Lexer {
   void skip_whitespace() {
     while (pos_ < src_.size()) {
       char c = src_[pos_];
-      if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f') {
+      if (char_class(c) == kSpace) {
         ++pos_;
         continue;
       }
@@ -353,8 +348,18 @@ class Lexer {
   void lex_one() {
     const std::size_t start = pos_;
     char c = peek();
-    if (c == '/' && peek(1) == '/') return line_comment(start);
-    if (c == '/' && peek(1) == '*') return block_comment(start);
+    switch (char_class(c)) {
+      case kIdentStart:
+        return word(start);
+      case kDigit:
+        return number(start);
+      case kPunct:
+        if (c == '/' && peek(1) == '/') return line_comment(start);
+        if (c == '/' && peek(1) == '*') return block_comment(start);
+        return punct(c, start);
+      default:
+        break;
+    }
     switch (c) {
       case '(':
         return open_group(Delimiter::Parenthesis, start);
@@ -375,9 +380,7 @@ class Lexer {
       default:
         break;
     }
-    if (is_ascii_digit(c)) return number(start);
     if (ident_start_at(pos_)) return word(start);
-    if (is_punct_char(c)) return punct(c, start);
     std::size_t n;
     decode(pos_, &n);
     fail_at(start, "unexpected character `" + std::string(src_.substr(pos_, n)) + "`");
@@ -387,7 +390,8 @@ class Lexer {
     advance();
     char next = peek();
     bool comment_follows = next == '/' && (peek(1) == '/' || peek(1) == '*');
-    Spacing spacing = is_punct_char(next) && !comment_follows ? Spacing::Joint : Spacing::Alone;
+    Spacing spacing =
+        char_class(next) == kPunct && !comment_follows ? Spacing::Joint : Spacing::Alone;
     Token& t = emit(TokenKind::Punct, new_span(start));
     t.text.push_back(c);
     t.spacing = spacing;
