@@ -31,7 +31,6 @@ class ChainBuilder {
     size_ = 1;
   }
 
-  std::size_t width() const { return width_; }
   std::size_t size() const { return size_; }
   std::vector<u64> take() { return std::move(limbs_); }
 
@@ -94,6 +93,7 @@ class ChainBuilder {
     }
     minchain(q, size_ - 1);
     if (r != 0) {
+      // Two shifts, as a shift by 64 is undefined for the one-limb type.
       const u64 limbs[2] = {static_cast<u64>(n), static_cast<u64>(n >> 32 >> 32)};
       push_scaled(factor, limbs, limbs[1] != 0 ? 2 : 1);
     }
