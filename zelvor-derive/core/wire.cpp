@@ -1,7 +1,6 @@
 #include "wire.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -24,17 +23,76 @@ constexpr std::size_t kMinResultEntryBytes = 1 + 4 + 1;
 
 // The characters the compiler accepts as punctuation tokens.
 bool is_punct_char(unsigned char c) {
-  return c != 0 && std::strchr("=<>!~+-*/%^&|@.,;:#$?'", c) != nullptr;
+  switch (c) {
+    case '=':
+    case '<':
+    case '>':
+    case '!':
+    case '~':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '^':
+    case '&':
+    case '|':
+    case '@':
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case '#':
+    case '$':
+    case '?':
+    case '\'':
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool is_utf8(std::string_view s) { return first_invalid_utf8(s) == std::string_view::npos; }
+
+// ASCII identifier characters, without the locale a <cctype> call consults for every byte: the
+// encoder checks every identifier it writes.
+bool is_ascii_ident_char(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 // ASCII characters must be identifier characters; non-ASCII ones are left to the compiler.
 bool is_ident_text(std::string_view s) {
   if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
   for (const char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80 && !(std::isalnum(c) || c == '_')) return false;
+    if (c < 0x80 && !is_ascii_ident_char(c)) return false;
+  }
+  return true;
+}
+
+// True when every byte is ASCII: then the text is UTF-8 with no further look. Eight bytes at
+// a time, as every literal the encoder writes passes here.
+bool is_ascii(std::string_view s) {
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if ((word & 0x8080808080808080ULL) != 0) return false;
+  }
+  for (; i < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
+// An identifier the encoder may write: ASCII identifier characters only, checked in one pass,
+// or any text with non-ASCII characters that passes the full check.
+bool encodable_ident(std::string_view s) {
+  if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) return is_ident_text(s) && is_utf8(s);
+    if (!is_ascii_ident_char(c)) return false;
   }
   return true;
 }
@@ -82,7 +140,7 @@ const char* kind_name(TokenKind kind) {
 void check_encodable(const Token& t) {
   switch (t.kind) {
     case TokenKind::Ident:
-      if (!is_ident_text(t.text) || !is_utf8(t.text) || (t.raw && !can_be_raw(t.text))) {
+      if (!encodable_ident(t.text) || (t.raw && !can_be_raw(t.text))) {
         throw Stop("internal error: wire: cannot encode identifier `" + t.text + "`");
       }
       return;
@@ -92,7 +150,7 @@ void check_encodable(const Token& t) {
       }
       return;
     case TokenKind::Literal:
-      if (t.text.empty() || !is_utf8(t.text)) {
+      if (t.text.empty() || (!is_ascii(t.text) && !is_utf8(t.text))) {
         throw Stop("internal error: wire: cannot encode literal `" + t.text + "`");
       }
       return;
@@ -115,7 +173,7 @@ bool textual_alone(const Token& t) {
     case TokenKind::Ident:
       return true;
     case TokenKind::Punct:
-      return t.text != "'" || t.spacing == Spacing::Joint;
+      return !t.is_punct('\'') || t.spacing == Spacing::Joint;
     case TokenKind::Literal:
       return !t.text.empty() && t.text[0] != '-';
     case TokenKind::Group:
@@ -128,9 +186,9 @@ bool textual_alone(const Token& t) {
 // blank after it, and the lexer makes a punct joint exactly when punctuation follows at once
 // (not a lifetime's `'`, nor a comment). A `'` is joint to the name of a lifetime.
 bool joint_survives(const Token& punct, const Token& next) {
-  if (punct.text == "'") return next.kind == TokenKind::Ident && !next.raw;
-  if (next.kind != TokenKind::Punct || next.text == "'") return false;
-  return !(punct.text == "/" && (next.text == "/" || next.text == "*"));
+  if (punct.is_punct('\'')) return next.kind == TokenKind::Ident && !next.raw;
+  if (next.kind != TokenKind::Punct || next.is_punct('\'')) return false;
+  return !(punct.is_punct('/') && (next.is_punct('/') || next.is_punct('*')));
 }
 
 bool is_joint(const Token& t) { return t.kind == TokenKind::Punct && t.spacing == Spacing::Joint; }
