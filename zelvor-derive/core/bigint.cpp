@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "stop.hpp"
+#include "wide.hpp"
 
 namespace zelvor {
 
 namespace {
 
 using u64 = std::uint64_t;
-using u128 = unsigned __int128;
 using Limbs = std::vector<u64>;
 
 constexpr u64 kTen19 = 10000000000000000000ULL;  // the largest power of ten in a limb
@@ -20,7 +20,7 @@ void trim_limbs(Limbs& v) {
   while (!v.empty() && v.back() == 0) v.pop_back();
 }
 
-int leading_zeros(u64 x) { return x == 0 ? 64 : __builtin_clzll(x); }
+int leading_zeros(u64 x) { return x == 0 ? 64 : wide::clz(x); }
 
 int compare_limbs(const Limbs& a, const Limbs& b) {
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
@@ -33,32 +33,14 @@ int compare_limbs(const Limbs& a, const Limbs& b) {
 // v = v * m + add, in place.
 void mul_small_add(Limbs& v, u64 m, u64 add) {
   u64 carry = add;
-  for (u64& limb : v) {
-    u128 t = static_cast<u128>(limb) * m + carry;
-    limb = static_cast<u64>(t);
-    carry = static_cast<u64>(t >> 64);
-  }
+  for (u64& limb : v) limb = wide::mac(0, limb, m, carry);
   if (carry != 0) v.push_back(carry);
-}
-
-// (hi:lo) / d with hi < d, so the quotient fits a limb. The compiler's 128-bit division is a
-// library call that does not know the quotient is this small; x86-64 divides it in one step.
-u64 div_wide(u64 hi, u64 lo, u64 d, u64& rem) {
-#if defined(__x86_64__)
-  u64 q;
-  __asm__("divq %4" : "=a"(q), "=d"(rem) : "a"(lo), "d"(hi), "rm"(d));
-  return q;
-#else
-  u128 num = (static_cast<u128>(hi) << 64) | lo;
-  rem = static_cast<u64>(num % d);
-  return static_cast<u64>(num / d);
-#endif
 }
 
 // v = v / d in place, returning v % d; d is not zero.
 u64 div_small(Limbs& v, u64 d) {
   u64 rem = 0;
-  for (std::size_t i = v.size(); i-- > 0;) v[i] = div_wide(rem, v[i], d, rem);
+  for (std::size_t i = v.size(); i-- > 0;) v[i] = wide::div(rem, v[i], d, rem);
   trim_limbs(v);
   return rem;
 }
@@ -74,15 +56,16 @@ int digit_value(char c) {
 // div_preinv divide by d with two multiplications instead of a division.
 u64 reciprocal(u64 d) {
   u64 rem;
-  return div_wide(~d, ~u64{0}, d, rem);
+  return wide::div(~d, ~u64{0}, d, rem);
 }
 
 // (hi:lo) / d with hi < d, d normalised, inv = reciprocal(d) (Moller and Granlund, "Improved
 // division by invariant integers", algorithm 4).
 u64 div_preinv(u64 hi, u64 lo, u64 d, u64 inv, u64& rem) {
-  u128 q = static_cast<u128>(inv) * hi + ((static_cast<u128>(hi) << 64) | lo);
-  u64 q1 = static_cast<u64>(q >> 64) + 1;
-  const u64 q0 = static_cast<u64>(q);
+  u64 q1;
+  u64 carry = 0;
+  const u64 q0 = wide::add(wide::mul(inv, hi, q1), lo, carry);
+  q1 += hi + carry + 1;
   u64 r = lo - q1 * d;
   if (r > q0) {
     --q1;
@@ -148,32 +131,38 @@ void divmod_long(const Limbs& u_in, const Limbs& v_in, Limbs* q, Limbs& r) {
   const u64 inv = reciprocal(vtop);
   for (std::size_t j = m + 1; j-- > 0;) {
     // Estimate the quotient digit from the top two limbs, then correct it at most twice. The top
-    // limb never exceeds the divisor's, and when it equals it the digit is at most 2^64 - 1.
+    // limb never exceeds the divisor's, and when it equals it the digit is at most 2^64 - 1,
+    // with the remainder (u1:u0) - (2^64 - 1) vtop = u0 + vtop. A remainder of 2^64 or more
+    // (`wide_rhat`) already shows the estimate is right.
     const u64 u1 = u[j + n];
     const u64 u0 = u[j + n - 1];
     u64 qhat;
-    u128 rhat;
+    u64 rhat;
+    bool wide_rhat = false;
     if (u1 >= vtop) {
       qhat = ~u64{0};
-      rhat = ((static_cast<u128>(u1) << 64) | u0) - static_cast<u128>(qhat) * vtop;
+      u64 c = 0;
+      rhat = wide::add(u0, vtop, c);
+      wide_rhat = c != 0 || u1 != vtop;
     } else {
-      u64 r0;
-      qhat = div_preinv(u1, u0, vtop, inv, r0);
-      rhat = r0;
+      qhat = div_preinv(u1, u0, vtop, inv, rhat);
     }
-    const u128 base = static_cast<u128>(1) << 64;
-    while (rhat<base&& static_cast<u128>(qhat) * vnext>((rhat << 64) | u[j + n - 2])) {
+    while (!wide_rhat) {
+      // Too large while qhat * vnext > (rhat:u[j + n - 2]).
+      u64 p1;
+      const u64 p0 = wide::mul(qhat, vnext, p1);
+      if (p1 < rhat || (p1 == rhat && p0 <= u[j + n - 2])) break;
       --qhat;
-      rhat += vtop;
+      u64 c = 0;
+      rhat = wide::add(rhat, vtop, c);
+      wide_rhat = c != 0;
     }
 
     // Multiply and subtract qhat * v from u[j..j+n]; the borrow rides in the product's carry,
     // which cannot overflow because a zero low word never borrows.
     u64 carry = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      const u128 p = static_cast<u128>(qhat) * v[i] + carry;
-      const u64 lo = static_cast<u64>(p);
-      carry = static_cast<u64>(p >> 64);
+      const u64 lo = wide::mac(0, qhat, v[i], carry);
       const u64 ui = u[i + j];
       carry += ui < lo;
       u[i + j] = ui - lo;
@@ -185,11 +174,7 @@ void divmod_long(const Limbs& u_in, const Limbs& v_in, Limbs* q, Limbs& r) {
       // The estimate was one too large (rare): add the divisor back.
       --qhat;
       u64 c = 0;
-      for (std::size_t i = 0; i < n; ++i) {
-        const u128 sum = static_cast<u128>(u[i + j]) + v[i] + c;
-        u[i + j] = static_cast<u64>(sum);
-        c = static_cast<u64>(sum >> 64);
-      }
+      for (std::size_t i = 0; i < n; ++i) u[i + j] = wide::add(u[i + j], v[i], c);
       u[j + n] += c;
     }
     if (q != nullptr) (*q)[j] = qhat;
@@ -324,9 +309,7 @@ BigUint& BigUint::operator+=(const BigUint& o) {
   u64 carry = 0;
   for (std::size_t i = 0; i < limbs_.size(); ++i) {
     if (i >= o.limbs_.size() && carry == 0) break;
-    u128 sum = static_cast<u128>(limbs_[i]) + (i < o.limbs_.size() ? o.limbs_[i] : 0) + carry;
-    limbs_[i] = static_cast<u64>(sum);
-    carry = static_cast<u64>(sum >> 64);
+    limbs_[i] = wide::add(limbs_[i], i < o.limbs_.size() ? o.limbs_[i] : 0, carry);
   }
   if (carry != 0) limbs_.push_back(carry);
   return *this;
@@ -337,13 +320,7 @@ BigUint& BigUint::operator-=(const BigUint& o) {
   u64 borrow = 0;
   for (std::size_t i = 0; i < limbs_.size(); ++i) {
     if (i >= o.limbs_.size() && borrow == 0) break;
-    u64 rhs = i < o.limbs_.size() ? o.limbs_[i] : 0;
-    u64 t = limbs_[i] - rhs;
-    u64 b1 = limbs_[i] < rhs;
-    u64 t2 = t - borrow;
-    u64 b2 = t < borrow;
-    limbs_[i] = t2;
-    borrow = b1 | b2;
+    limbs_[i] = wide::sub(limbs_[i], i < o.limbs_.size() ? o.limbs_[i] : 0, borrow);
   }
   trim();
   return *this;
@@ -364,11 +341,7 @@ BigUint& BigUint::operator*=(const BigUint& o) {
       limbs_ = o.limbs_;
     }
     u64 carry = 0;
-    for (u64& limb : limbs_) {
-      const u128 t = static_cast<u128>(limb) * scale + carry;
-      limb = static_cast<u64>(t);
-      carry = static_cast<u64>(t >> 64);
-    }
+    for (u64& limb : limbs_) limb = wide::mac(0, limb, scale, carry);
     if (carry != 0) limbs_.push_back(carry);
     trim();
     return *this;
@@ -378,9 +351,7 @@ BigUint& BigUint::operator*=(const BigUint& o) {
     u64 carry = 0;
     const u64 a = limbs_[i];
     for (std::size_t j = 0; j < o.limbs_.size(); ++j) {
-      u128 t = static_cast<u128>(a) * o.limbs_[j] + out[i + j] + carry;
-      out[i + j] = static_cast<u64>(t);
-      carry = static_cast<u64>(t >> 64);
+      out[i + j] = wide::mac(out[i + j], a, o.limbs_[j], carry);
     }
     out[i + o.limbs_.size()] = carry;
   }
@@ -468,5 +439,148 @@ int BigUint::compare(const BigUint& a, const BigUint& b) {
 }
 
 void BigUint::trim() { trim_limbs(limbs_); }
+
+namespace {
+
+// a -= m when a (with a carry limb `over` above it) is at least m: the one conditional
+// subtraction that brings a sum below 2m under m.
+void reduce_once(u64* a, const u64* m, std::size_t n, u64 over) {
+  bool at_least_m = over != 0;
+  if (!at_least_m) {
+    at_least_m = true;
+    for (std::size_t j = n; j-- > 0;) {
+      if (a[j] != m[j]) {
+        at_least_m = a[j] > m[j];
+        break;
+      }
+    }
+  }
+  if (!at_least_m) return;
+  u64 borrow = 0;
+  for (std::size_t j = 0; j < n; ++j) a[j] = wide::sub(a[j], m[j], borrow);
+}
+
+// Adds a row's carry at w[0], into w[1] on overflow.
+inline void settle(u64* w, u64 carry) {
+  const u64 s = w[0] + carry;
+  w[1] += s < carry;
+  w[0] = s;
+}
+
+// One row of the interleaved product: adds a * y and then k * m at limb I, which clears that
+// limb, so after n rows the result sits at limb n with no shifting.
+template <std::size_t N, std::size_t I, std::size_t... J>
+inline void mont_row(u64* t, const u64* a, const u64* m, u64 y, u64 m_inv,
+                     std::index_sequence<J...>) {
+  u64* w = t + I;
+  u64 carry = 0;
+  ((w[J] = wide::mac(w[J], a[J], y, carry)), ...);
+  settle(w + N, carry);
+  const u64 k = w[0] * m_inv;
+  carry = 0;
+  ((w[J] = wide::mac(w[J], m[J], k, carry)), ...);
+  settle(w + N, carry);
+}
+
+// The product with n fixed, rows and limbs both unrolled by the packs I and J = 0 .. n-1:
+// every index is a constant, so the compiler keeps the accumulator in registers.
+template <std::size_t N, std::size_t... I>
+void mont_mul_fixed(u64* a, const u64* b, const u64* m, u64 m_inv, std::index_sequence<I...>) {
+  u64 t[2 * N + 1] = {};
+  (mont_row<N, I>(t, a, m, b[I], m_inv, std::make_index_sequence<N>()), ...);
+  u64* r = t + N;
+  reduce_once(r, m, N, r[N]);
+  std::copy(r, r + N, a);
+}
+
+// The same for any width, on an accumulator t of n + 2 limbs.
+void mont_mul_any(u64* a, const u64* b, const u64* m, std::size_t n, u64 m_inv, u64* t) {
+  std::fill(t, t + n + 2, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const u64 y = b[i];
+    u64 carry = 0;
+    for (std::size_t j = 0; j < n; ++j) t[j] = wide::mac(t[j], a[j], y, carry);
+    u64 c = 0;
+    t[n] = wide::add(t[n], carry, c);
+    t[n + 1] = c;
+
+    const u64 k = t[0] * m_inv;
+    carry = 0;
+    wide::mac(t[0], k, m[0], carry);
+    for (std::size_t j = 1; j < n; ++j) t[j - 1] = wide::mac(t[j], k, m[j], carry);
+    c = 0;
+    t[n - 1] = wide::add(t[n], carry, c);
+    t[n] = t[n + 1] + c;
+  }
+  reduce_once(t, m, n, t[n]);
+  std::copy(t, t + n, a);
+}
+
+}  // namespace
+
+Montgomery::Montgomery(const BigUint& m)
+    : m_(m), n_(m_.limbs().size()), m_inv_(neg_inverse(m_.limbs()[0])), t_(n_ + 2) {}
+
+std::uint64_t Montgomery::neg_inverse(std::uint64_t m0) {
+  // m0^(2^63 - 1) = m0^-1 for odd m0.
+  u64 w = 1;
+  for (int i = 0; i < 63; ++i) {
+    w *= w;
+    w *= m0;
+  }
+  return 0 - w;
+}
+
+std::vector<std::uint64_t> Montgomery::to_mont(const BigUint& x) const {
+  Limbs v = ((x << (64 * n_)) % m_).limbs();
+  v.resize(n_, 0);
+  return v;
+}
+
+BigUint Montgomery::from_mont(std::vector<std::uint64_t> a) {
+  Limbs one(n_, 0);
+  one[0] = 1;
+  mul(a, one);
+  return BigUint::from_limbs(std::move(a));
+}
+
+void Montgomery::mul(std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
+  // The common widths get a kernel with the limb count fixed, which the compiler unrolls and
+  // keeps in registers.
+  const u64* m = m_.limbs().data();
+  switch (n_) {
+    case 1:
+      return mont_mul_fixed<1>(a.data(), b.data(), m, m_inv_, std::make_index_sequence<1>());
+    case 2:
+      return mont_mul_fixed<2>(a.data(), b.data(), m, m_inv_, std::make_index_sequence<2>());
+    case 3:
+      return mont_mul_fixed<3>(a.data(), b.data(), m, m_inv_, std::make_index_sequence<3>());
+    case 4:
+      return mont_mul_fixed<4>(a.data(), b.data(), m, m_inv_, std::make_index_sequence<4>());
+    case 5:
+      return mont_mul_fixed<5>(a.data(), b.data(), m, m_inv_, std::make_index_sequence<5>());
+    case 6:
+      return mont_mul_fixed<6>(a.data(), b.data(), m, m_inv_, std::make_index_sequence<6>());
+    case 7:
+      return mont_mul_fixed<7>(a.data(), b.data(), m, m_inv_, std::make_index_sequence<7>());
+    case 8:
+      return mont_mul_fixed<8>(a.data(), b.data(), m, m_inv_, std::make_index_sequence<8>());
+    case 9:
+      return mont_mul_fixed<9>(a.data(), b.data(), m, m_inv_, std::make_index_sequence<9>());
+    default:
+      return mont_mul_any(a.data(), b.data(), m, n_, m_inv_, t_.data());
+  }
+}
+
+void Montgomery::double_mod(std::vector<std::uint64_t>& a) const {
+  u64 carry = 0;
+  for (u64& limb : a) {
+    const u64 next = limb >> 63;
+    limb = limb << 1 | carry;
+    carry = next;
+  }
+  // 2a is below 2m: one conditional subtraction.
+  reduce_once(a.data(), m_.limbs().data(), n_, carry);
+}
 
 }  // namespace zelvor

@@ -74,4 +74,31 @@ class BigUint {
   std::vector<std::uint64_t> limbs_;
 };
 
+// Arithmetic modulo an odd m above 1 in Montgomery form, on limb vectors of m's length: the
+// powers of the derive (inverses, roots of unity) run hundreds of products each, and a product
+// with a long division and fresh allocations per step would dominate them.
+class Montgomery {
+ public:
+  explicit Montgomery(const BigUint& m);
+
+  // -(m0^-1) mod 2^64 for an odd m0: the factor that clears a limb in each reduction step.
+  static std::uint64_t neg_inverse(std::uint64_t m0);
+
+  // x * 2^(64n) mod m, for any x, as n limbs.
+  std::vector<std::uint64_t> to_mont(const BigUint& x) const;
+  // a / 2^(64n) mod m: out of Montgomery form.
+  BigUint from_mont(std::vector<std::uint64_t> a);
+
+  // a = a * b / 2^(64n) mod m, for a, b below m.
+  void mul(std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b);
+  // a = 2a mod m, for a below m; the same in Montgomery form as out of it.
+  void double_mod(std::vector<std::uint64_t>& a) const;
+
+ private:
+  BigUint m_;
+  std::size_t n_;
+  std::uint64_t m_inv_;
+  std::vector<std::uint64_t> t_;  // the accumulator of the products of any width
+};
+
 }  // namespace zelvor

@@ -55,231 +55,13 @@ Tokens byte_array(const std::vector<std::uint8_t>& bytes) {
   return {Token::group(Delimiter::Bracket, std::move(content))};
 }
 
-// -(m0^-1) mod 2^64, by m0^(2^63 - 1) = m0^-1 for odd m0.
-std::uint64_t montgomery_inv(std::uint64_t m0) {
-  std::uint64_t w = 1;
-  for (int i = 0; i < 63; ++i) {
-    w *= w;
-    w *= m0;
-  }
-  return 0 - w;
-}
-
-}  // namespace
-
-namespace {
-
-// Montgomery arithmetic modulo an odd m of n limbs, on fixed buffers: the powers of the derive
-// (inverses, roots of unity) run hundreds of products each, and a product with a long division
-// and fresh allocations per step dominated the constants.
-class MontgomeryPow {
- public:
-  explicit MontgomeryPow(const BigUint& m)
-      : m_(m.limbs()), n_(m_.size()), m_inv_(montgomery_inv(m_[0])), t_(n_ + 2) {}
-
-  // x * 2^(64n) mod m, for any x.
-  std::vector<std::uint64_t> to_mont(const BigUint& x) const {
-    return padded((x << (64 * n_)) % BigUint::from_limbs(m_));
-  }
-
-  // a = a * b / 2^(64n) mod m, for a, b below m. The common widths get a kernel with the
-  // limb count fixed, which the compiler unrolls and keeps in registers.
-  void mul(std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
-    switch (n_) {
-      case 1:
-        return mul_fixed<1>(a.data(), b.data(), std::make_index_sequence<1>());
-      case 2:
-        return mul_fixed<2>(a.data(), b.data(), std::make_index_sequence<2>());
-      case 3:
-        return mul_fixed<3>(a.data(), b.data(), std::make_index_sequence<3>());
-      case 4:
-        return mul_fixed<4>(a.data(), b.data(), std::make_index_sequence<4>());
-      case 5:
-        return mul_fixed<5>(a.data(), b.data(), std::make_index_sequence<5>());
-      case 6:
-        return mul_fixed<6>(a.data(), b.data(), std::make_index_sequence<6>());
-      case 7:
-        return mul_fixed<7>(a.data(), b.data(), std::make_index_sequence<7>());
-      case 8:
-        return mul_fixed<8>(a.data(), b.data(), std::make_index_sequence<8>());
-      case 9:
-        return mul_fixed<9>(a.data(), b.data(), std::make_index_sequence<9>());
-      default:
-        return mul_any(a, b);
-    }
-  }
-
-  // a = 2a mod m, for a below m; the same in Montgomery form as out of it.
-  void double_mod(std::vector<std::uint64_t>& a) const {
-    using u64 = std::uint64_t;
-    u64 carry = 0;
-    for (u64& limb : a) {
-      const u64 next = limb >> 63;
-      limb = limb << 1 | carry;
-      carry = next;
-    }
-    // 2a is below 2m: one conditional subtraction.
-    bool at_least_m = carry != 0;
-    if (!at_least_m) {
-      at_least_m = true;
-      for (std::size_t j = n_; j-- > 0;) {
-        if (a[j] != m_[j]) {
-          at_least_m = a[j] > m_[j];
-          break;
-        }
-      }
-    }
-    if (!at_least_m) return;
-    u64 borrow = 0;
-    for (std::size_t j = 0; j < n_; ++j) {
-      const u64 d = a[j] - m_[j];
-      const u64 b1 = a[j] < m_[j];
-      a[j] = d - borrow;
-      borrow = b1 | (d < borrow);
-    }
-  }
-
-  // a / 2^(64n) mod m: out of Montgomery form.
-  BigUint from_mont(std::vector<std::uint64_t> a) {
-    std::vector<std::uint64_t> one(n_, 0);
-    one[0] = 1;
-    mul(a, one);
-    return BigUint::from_limbs(std::move(a));
-  }
-
- private:
-  // t += x * y over the limbs, with the carry in and out: one step of a product row.
-  static void mac(std::uint64_t& t, std::uint64_t x, std::uint64_t y, std::uint64_t& carry) {
-    const unsigned __int128 p = static_cast<unsigned __int128>(x) * y + t + carry;
-    t = static_cast<std::uint64_t>(p);
-    carry = static_cast<std::uint64_t>(p >> 64);
-  }
-
-  // Adds a row's carry at w[n], into w[n + 1] on overflow.
-  static void settle(std::uint64_t* w, std::uint64_t carry) {
-    const std::uint64_t s = w[0] + carry;
-    w[1] += s < carry;
-    w[0] = s;
-  }
-
-  // One row of the interleaved product: adds a * y and then k * m at limb I, which clears that
-  // limb, so after n rows the result sits at limb n with no shifting.
-  template <std::size_t N, std::size_t I, std::size_t... J>
-  static void row(std::uint64_t* t, const std::uint64_t* a, const std::uint64_t* m, std::uint64_t y,
-                  std::uint64_t m_inv, std::index_sequence<J...>) {
-    using u64 = std::uint64_t;
-    u64* w = t + I;
-    u64 carry = 0;
-    (mac(w[J], a[J], y, carry), ...);
-    settle(w + N, carry);
-    const u64 k = w[0] * m_inv;
-    carry = 0;
-    (mac(w[J], m[J], k, carry), ...);
-    settle(w + N, carry);
-  }
-
-  // The product with n fixed, rows and limbs both unrolled by the packs I and J = 0 .. n-1:
-  // every index is a constant, so the compiler keeps the accumulator in registers.
-  template <std::size_t N, std::size_t... I>
-  void mul_fixed(std::uint64_t* a, const std::uint64_t* b, std::index_sequence<I...>) const {
-    using u64 = std::uint64_t;
-    const u64* m = m_.data();
-    u64 t[2 * N + 1] = {};
-    (row<N, I>(t, a, m, b[I], m_inv_, std::make_index_sequence<N>()), ...);
-    u64* r = t + N;
-    // The sum is below 2m: one conditional subtraction.
-    bool at_least_m = r[N] != 0;
-    if (!at_least_m) {
-      at_least_m = true;
-      for (std::size_t j = N; j-- > 0;) {
-        if (r[j] != m[j]) {
-          at_least_m = r[j] > m[j];
-          break;
-        }
-      }
-    }
-    if (at_least_m) {
-      u64 borrow = 0;
-      for (std::size_t j = 0; j < N; ++j) {
-        const u64 d = r[j] - m[j];
-        const u64 b1 = r[j] < m[j];
-        r[j] = d - borrow;
-        borrow = b1 | (d < borrow);
-      }
-    }
-    std::copy(r, r + N, a);
-  }
-
-  // The same for any width, on the object's buffer.
-  void mul_any(std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
-    using u64 = std::uint64_t;
-    using u128 = unsigned __int128;
-    const std::size_t n = n_;
-    const u64* m = m_.data();
-    const u64* x = a.data();
-    u64* t = t_.data();
-    std::fill(t, t + n + 2, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-      const u64 y = b[i];
-      u64 carry = 0;
-      for (std::size_t j = 0; j < n; ++j) {
-        const u128 p = static_cast<u128>(x[j]) * y + t[j] + carry;
-        t[j] = static_cast<u64>(p);
-        carry = static_cast<u64>(p >> 64);
-      }
-      u128 top = static_cast<u128>(t[n]) + carry;
-      t[n] = static_cast<u64>(top);
-      t[n + 1] = static_cast<u64>(top >> 64);
-
-      const u64 k = t[0] * m_inv_;
-      carry = static_cast<u64>((static_cast<u128>(k) * m[0] + t[0]) >> 64);
-      for (std::size_t j = 1; j < n; ++j) {
-        const u128 p = static_cast<u128>(k) * m[j] + t[j] + carry;
-        t[j - 1] = static_cast<u64>(p);
-        carry = static_cast<u64>(p >> 64);
-      }
-      top = static_cast<u128>(t[n]) + carry;
-      t[n - 1] = static_cast<u64>(top);
-      t[n] = t[n + 1] + static_cast<u64>(top >> 64);
-    }
-    if (t[n] != 0 || !below_m()) {
-      u64 borrow = 0;
-      for (std::size_t j = 0; j < n; ++j) {
-        const u64 d = t[j] - m[j];
-        const u64 b1 = t[j] < m[j];
-        t[j] = d - borrow;
-        borrow = b1 | (d < borrow);
-      }
-    }
-    std::copy(t, t + n, a.begin());
-  }
-
-  std::vector<std::uint64_t> padded(const BigUint& x) const {
-    std::vector<std::uint64_t> v = x.limbs();
-    v.resize(n_, 0);
-    return v;
-  }
-
-  bool below_m() const {
-    for (std::size_t j = n_; j-- > 0;) {
-      if (t_[j] != m_[j]) return t_[j] < m_[j];
-    }
-    return false;
-  }
-
-  const std::vector<std::uint64_t>& m_;
-  std::size_t n_;
-  std::uint64_t m_inv_;
-  std::vector<std::uint64_t> t_;
-};
-
 }  // namespace
 
 BigUint exp(BigUint base, const BigUint& exponent, const BigUint& modulus) {
   if (modulus.is_odd() && modulus > 2 && !exponent.is_zero() && base == 2) {
     // Powers of 2, as for the inverse of 2 in every field: a set exponent bit doubles the
     // accumulator, a shift where a product from a table would be a Montgomery product.
-    MontgomeryPow mont(modulus);
+    Montgomery mont(modulus);
     std::vector<std::uint64_t> acc = mont.to_mont(BigUint(1));
     for (std::size_t b = exponent.bits(); b-- > 0;) {
       mont.mul(acc, acc);
@@ -290,7 +72,7 @@ BigUint exp(BigUint base, const BigUint& exponent, const BigUint& modulus) {
   if (modulus.is_odd() && modulus > 1 && !exponent.is_zero()) {
     // Four exponent bits at a time from a table of base^0 .. base^15: a quarter of the
     // products a bit at a time would take, for the same squarings.
-    MontgomeryPow mont(modulus);
+    Montgomery mont(modulus);
     std::vector<std::vector<std::uint64_t>> table(16);
     table[0] = mont.to_mont(BigUint(1));
     table[1] = mont.to_mont(base);
@@ -386,7 +168,7 @@ std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, cons
       ReprEndianness(ReprEndianness::Little).modulus_repr(m, bytes);
   const std::string modulus_str = "0x" + m.to_hex();
   const std::vector<std::uint64_t> modulus_limbs = biguint_to_real_u64_vec(m, limbs);
-  const std::uint64_t inv_word = montgomery_inv(modulus_limbs[0]);
+  const std::uint64_t inv_word = Montgomery::neg_inverse(modulus_limbs[0]);
 
   Tokens constants = quote(
       R"rs(

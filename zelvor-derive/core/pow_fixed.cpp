@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "stop.hpp"
+#include "wide.hpp"
 
 namespace zelvor::pow_fixed {
 namespace {
@@ -36,7 +37,7 @@ class ChainBuilder {
 
   // Appends out[factor] * minchain(n) without its first element; the chain ends at out[factor].
   void minchain(const BigUint& n, std::size_t factor) {
-    if (n.limbs().size() <= 2) return minchain(narrow(n), factor);
+    if (n.limbs().size() <= kNarrowLimbs) return minchain(narrow(n), factor);
     const std::size_t lambda = n.bits() - 1;
     if (is_power_of_two(n)) {
       for (std::size_t i = 0; i < lambda; ++i) push_double();
@@ -47,7 +48,7 @@ class ChainBuilder {
 
   // Appends out[factor] * chain(n, k) without its first element, which is out[factor] itself.
   void chain(const BigUint& n, const BigUint& k, std::size_t factor) {
-    if (n.limbs().size() <= 2) return chain(narrow(n), narrow(k), factor);
+    if (n.limbs().size() <= kNarrowLimbs) return chain(narrow(n), narrow(k), factor);
     BigUint q;
     BigUint r;
     BigUint::divmod(n, k, q, r);
@@ -62,8 +63,8 @@ class ChainBuilder {
     if (!r.is_zero()) push_scaled(factor, n.limbs().data(), n.limbs().size());
   }
 
-  // The same two on plain integers of one or two limbs, where most of the recursion ends up:
-  // no temporaries at all.
+  // The same two on plain integers of up to kNarrowLimbs limbs, where most of the recursion
+  // ends up: no temporaries at all.
   template <typename T>
   void minchain(T n, std::size_t factor) {
     if (n == 0) throw Stop("an addition chain needs an exponent of at least 1");
@@ -109,22 +110,30 @@ class ChainBuilder {
   // Comparing with a literal would build a BigUint for it on every call.
   static bool equals(const BigUint& n, u64 v) { return n.limbs().size() == 1 && n.limbs()[0] == v; }
 
-  using u128 = unsigned __int128;
+#if ZELVOR_WIDE_INT128
+  // Two limbs fit the compiler's 128-bit integer; without one, a single limb narrows and two
+  // take the BigUint path, which gives the same chain.
+  using Narrow = wide::u128;
+  static constexpr std::size_t kNarrowLimbs = 2;
 
-  static u128 narrow(const BigUint& n) {
-    const std::vector<u64>& limbs = n.limbs();
-    u128 v = 0;
-    for (std::size_t i = limbs.size(); i-- > 0;) v = v << 64 | limbs[i];
-    return v;
-  }
-
-  static std::size_t bit_length_of(u64 n) {
-    return 64 - static_cast<std::size_t>(__builtin_clzll(n));
-  }
-  static std::size_t bit_length_of(u128 n) {
+  static std::size_t bit_length_of(wide::u128 n) {
     const u64 high = static_cast<u64>(n >> 64);
     return high != 0 ? 64 + bit_length_of(high) : bit_length_of(static_cast<u64>(n));
   }
+#else
+  using Narrow = u64;
+  static constexpr std::size_t kNarrowLimbs = 1;
+#endif
+
+  static Narrow narrow(const BigUint& n) {
+    const std::vector<u64>& limbs = n.limbs();
+    Narrow v = 0;
+    // Two shifts, as a shift by 64 is undefined for a one-limb Narrow (never taken then).
+    for (std::size_t i = limbs.size(); i-- > 0;) v = v << 32 << 32 | limbs[i];
+    return v;
+  }
+
+  static std::size_t bit_length_of(u64 n) { return 64 - static_cast<std::size_t>(wide::clz(n)); }
 
   u64* grow() {
     limbs_.resize(limbs_.size() + width_);
@@ -170,14 +179,12 @@ class ChainBuilder {
     for (std::size_t j = 0; j < len; ++j) {
       u64 carry = 0;
       for (std::size_t i = 0; i < used; ++i) {
-        const unsigned __int128 p =
-            static_cast<unsigned __int128>(x[i]) * n[j] + (i + j < width_ ? out[i + j] : 0) + carry;
+        const u64 p = wide::mac(i + j < width_ ? out[i + j] : 0, x[i], n[j], carry);
         if (i + j < width_) {
-          out[i + j] = static_cast<u64>(p);
-        } else if (static_cast<u64>(p) != 0) {
+          out[i + j] = p;
+        } else if (p != 0) {
           overflow();
         }
-        carry = static_cast<u64>(p >> 64);
       }
       if (carry != 0) {
         if (used + j >= width_) overflow();
@@ -244,7 +251,7 @@ void subtract(const u64* a, const u64* b, u64* out, std::size_t width) {
 
 std::size_t bit_length(const u64* a, std::size_t width) {
   for (std::size_t i = width; i-- > 0;) {
-    if (a[i] != 0) return 64 * i + 64 - static_cast<std::size_t>(__builtin_clzll(a[i]));
+    if (a[i] != 0) return 64 * i + 64 - static_cast<std::size_t>(wide::clz(a[i]));
   }
   return 0;
 }
