@@ -134,9 +134,12 @@ def main():
       "tokens; `C ABI` is the call the proc macro makes (decode the wire input, expand, encode the "
       "result). Heap peak: the most heap the expansion held at once, counted by the benchmark's "
       "own `operator new`. Tokens: every token tree the expansion emits, groups included. Lines: "
-      "the expansion of one item as `zelvor-expand` prints it, after rustfmt.\n\n")
-    w("| field | limbs | entry | C ABI | heap peak | tokens | text | lines after rustfmt | wire result |\n")
-    w("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n")
+      "the expansion of one item as `zelvor-expand` prints it, after rustfmt. Instructions: "
+      "`prime_field` of one expansion as valgrind counts them, which, unlike the times, no other "
+      "load on the machine changes.\n\n")
+    w("| field | limbs | entry | instructions | C ABI | heap peak | tokens | text | "
+      "lines after rustfmt | wire result |\n")
+    w("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n")
     for limbs, label in [(1, "2^61 − 1"), (4, "BLS12-381 Fr"), (6, "BLS12-381 Fq"), (9, "2^521 − 1")]:
         e = entry.get(("BM_Entry", limbs), {})
         a = entry.get(("BM_Abi", limbs), {})
@@ -148,10 +151,12 @@ def main():
         heap = e.get("heap_peak_KiB")
         text = e.get("text_bytes")
         wire = a.get("wire_result_bytes")
-        w(f"| {label} | {limbs} | {us(e.get('median_us'))} | {us(a.get('median_us'))} | "
+        instr = s.get("instructions")
+        instr = f"{instr / 1e6:.2f} M" if instr else "–"
+        w(f"| {label} | {limbs} | {us(e.get('median_us'))} | {instr} | {us(a.get('median_us'))} | "
           f"{heap / 1024:.1f} MiB | {int(e.get('tokens', 0)):,} | {text / 1024:.0f} KiB | "
           f"{s.get('lines', '–'):,} | {wire / 1024:.0f} KiB |\n" if heap and text and wire else
-          f"| {label} | {limbs} | – | – | – | – | – | – | – |\n")
+          f"| {label} | {limbs} | – | – | – | – | – | – | – | – |\n")
     six = entry.get(("BM_Entry", 6), {}).get("median_us")
     if six is not None:
         verdict = "met" if six < 1000 else "not met"

@@ -42,8 +42,11 @@ def main():
     crate = os.path.join(os.path.abspath(args.repo), "benches", "build-cost", "ours")
     target = os.path.join(os.path.abspath(args.work), "target-profile")
     data = os.path.join(os.path.abspath(args.work), "macro.perf")
+    # Frame pointers in the C++ core too, or the samples inside it cannot be walked back to
+    # the shim's frames (the build script adds CXXFLAGS to its own flags).
     env = dict(os.environ, CARGO_TARGET_DIR=target, CARGO_INCREMENTAL="0",
-               RUSTFLAGS="-C force-frame-pointers=yes")
+               RUSTFLAGS="-C force-frame-pointers=yes",
+               CXXFLAGS=(os.environ.get("CXXFLAGS", "") + " -fno-omit-frame-pointer").strip())
     env.pop("ZELVOR_WERROR", None)
     quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["cargo", "build", "--quiet"], cwd=crate, env=env, check=True, **quiet)
