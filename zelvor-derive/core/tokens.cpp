@@ -513,7 +513,7 @@ class Lexer {
       }
     }
     Token& t = emit(TokenKind::Ident, new_span(start));
-    t.text = std::string(src_.data() + begin, end - begin);
+    t.text.assign(src_.data() + begin, end - begin);
     t.raw = raw;
   }
 
