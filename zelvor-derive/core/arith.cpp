@@ -19,19 +19,6 @@ namespace zelvor {
 
 namespace {
 
-// `$a.0[$i]`: limb i of the element `a`.
-Tokens limb(const Tokens& a, std::size_t i) {
-  return quote("$a.0[$i]", {{"a", a}, {"i", usize_lit(i)}});
-}
-
-// `$a.0[0]`, …, `$a.0[N-1]`, each built once for the N statements that read it.
-std::vector<Tokens> limbs_of(const Tokens& a, std::size_t limbs) {
-  std::vector<Tokens> out;
-  out.reserve(limbs);
-  for (std::size_t i = 0; i < limbs; ++i) out.push_back(limb(a, i));
-  return out;
-}
-
 // `r0, r1, …, r(2N-1)`: the double-width product handed to `mont_reduce`.
 Tokens temps(std::size_t limbs) {
   std::vector<Tokens> args;
@@ -133,6 +120,20 @@ class Statement {
   Tokens tokens_;
 };
 
+// `$a.0[0]`, …, `$a.0[N-1]`, each built once for the N statements that read it, from one
+// lexed `$a.0[$i]`.
+std::vector<Tokens> limbs_of(const Tokens& a, std::size_t limbs) {
+  const Statement limb("$a.0[$i]");
+  std::vector<Tokens> out;
+  out.reserve(limbs);
+  for (std::size_t i = 0; i < limbs; ++i) {
+    Tokens& t = out.emplace_back();
+    t.reserve(limb.size() + a.size());
+    limb.append_to(t, {{"a", a}, {"i", usize_lit(i)}});
+  }
+  return out;
+}
+
 }  // namespace
 
 Token get_temp(std::size_t i) {
@@ -143,17 +144,23 @@ Token get_temp(std::size_t i) {
 }
 
 Tokens reduce_params(std::size_t limbs) {
+  // Every word but r0 is rebound by the reduction; r0 is only read.
+  const Statement first("$r: u64");
+  const Statement rest("mut $r: u64");
   std::vector<Tokens> params;
+  params.reserve(2 * limbs);
   for (std::size_t i = 0; i < 2 * limbs; ++i) {
-    // Every word but r0 is rebound by the reduction; r0 is only read.
-    params.push_back(quote(i == 0 ? "$r: u64" : "mut $r: u64", {{"r", get_temp(i)}}));
+    const Statement& param = i == 0 ? first : rest;
+    Tokens& t = params.emplace_back();
+    t.reserve(param.size());
+    param.append_to(t, {{"r", get_temp(i)}});
   }
   return join_commas(std::move(params));
 }
 
 Tokens mont_reduce_params(Tokens a, std::size_t limbs) {
-  std::vector<Tokens> args;
-  for (std::size_t i = 0; i < limbs; ++i) args.push_back(limb(a, i));
+  std::vector<Tokens> args = limbs_of(a, limbs);
+  args.reserve(2 * limbs);
   for (std::size_t i = 0; i < limbs; ++i) args.push_back(Tokens{unsuffixed_lit(0)});
   return join_commas(std::move(args));
 }
