@@ -16,10 +16,8 @@ namespace {
 // The four forms of one two-operand operator. Only the assigning form with a borrowed right
 // operand holds arithmetic; the other three borrow and delegate to it, so no form copies its
 // right operand.
-Tokens operator_group(const Token& name, const char* op_trait, const char* op,
-                      const char* assign_trait, const char* assign, Tokens borrowed_output,
-                      char symbol, Tokens assign_body) {
-  return quote(R"rs(
+// The text of one operator's impls, lexed once for the three operators.
+constexpr std::string_view kOperatorGroup = R"rs(
     impl<'r> ::core::ops::$Op<&'r $Name> for $Name {
       type Output = $Name;
       #[inline]
@@ -49,15 +47,19 @@ Tokens operator_group(const Token& name, const char* op_trait, const char* op,
         self.$op_assign(&other);
       }
     }
-  )rs",
-               {{"Name", name},
-                {"Op", Token::ident(op_trait)},
-                {"op", Token::ident(op)},
-                {"OpAssign", Token::ident(assign_trait)},
-                {"op_assign", Token::ident(assign)},
-                {"Out", std::move(borrowed_output)},
-                {"symbol", Token::punct(symbol)},
-                {"assign_body", std::move(assign_body)}});
+  )rs";
+
+Tokens operator_group(const Template& group, const Token& name, const char* op_trait,
+                      const char* op, const char* assign_trait, const char* assign,
+                      Tokens borrowed_output, char symbol, Tokens assign_body) {
+  return group.fill({{"Name", name},
+                     {"Op", Token::ident(op_trait)},
+                     {"op", Token::ident(op)},
+                     {"OpAssign", Token::ident(assign_trait)},
+                     {"op_assign", Token::ident(assign)},
+                     {"Out", std::move(borrowed_output)},
+                     {"symbol", Token::punct(symbol)},
+                     {"assign_body", std::move(assign_body)}});
 }
 
 }  // namespace
@@ -185,21 +187,22 @@ Tokens operators(const Token& name, Tokens mul_body) {
                      {{"Name", name}});
 
   Token self_type = Token::ident("Self");
-  append(out, operator_group(name, "Add", "add", "AddAssign", "add_assign", Tokens{name}, '+',
-                             quote(R"rs(
+  const Template group(kOperatorGroup);
+  append(out, operator_group(group, name, "Add", "add", "AddAssign", "add_assign", Tokens{name},
+                             '+', quote(R"rs(
                                self.add_nocarry(other);
                                self.reduce();
                              )rs")));
   // Adding m first keeps the borrow chain from running out of the top limb.
-  append(out, operator_group(name, "Sub", "sub", "SubAssign", "sub_assign", Tokens{self_type}, '-',
-                             quote(R"rs(
+  append(out, operator_group(group, name, "Sub", "sub", "SubAssign", "sub_assign",
+                             Tokens{self_type}, '-', quote(R"rs(
                                if other.cmp_native(self) == ::core::cmp::Ordering::Greater {
                                  self.add_nocarry(&MODULUS_LIMBS);
                                }
                                self.sub_noborrow(other);
                              )rs")));
-  append(out, operator_group(name, "Mul", "mul", "MulAssign", "mul_assign", Tokens{self_type}, '*',
-                             std::move(mul_body)));
+  append(out, operator_group(group, name, "Mul", "mul", "MulAssign", "mul_assign",
+                             Tokens{self_type}, '*', std::move(mul_body)));
 
   append(out, quote(R"rs(
     impl<T: ::core::borrow::Borrow<$Name>> ::core::iter::Sum<T> for $Name {

@@ -874,14 +874,22 @@ std::string print(const Tokens& tokens) {
 
 namespace {
 
-Tokens quote_with(std::string_view rust_template, const Substitutions& substitutions,
-                  Substitutions* owned) {
-  Tokens out = Lexer(rust_template, nullptr, true).run();
+// Fills the lexed template `out` in place.
+Tokens splice_with(Tokens out, const Substitutions& substitutions, Substitutions* owned) {
   Splicer splicer(substitutions, owned);
   splicer.count(out);
   splicer.check_all_used();
   splicer.splice(out);
   return out;
+}
+
+Tokens lex_template(std::string_view rust_template) {
+  return Lexer(rust_template, nullptr, true).run();
+}
+
+Tokens quote_with(std::string_view rust_template, const Substitutions& substitutions,
+                  Substitutions* owned) {
+  return splice_with(lex_template(rust_template), substitutions, owned);
 }
 
 }  // namespace
@@ -892,6 +900,16 @@ Tokens quote(std::string_view rust_template, const Substitutions& substitutions)
 
 Tokens quote(std::string_view rust_template, Substitutions&& substitutions) {
   return quote_with(rust_template, substitutions, &substitutions);
+}
+
+Template::Template(std::string_view rust_template) : lexed_(lex_template(rust_template)) {}
+
+Tokens Template::fill(const Substitutions& substitutions) const {
+  return splice_with(lexed_, substitutions, nullptr);
+}
+
+Tokens Template::fill(Substitutions&& substitutions) const {
+  return splice_with(lexed_, substitutions, &substitutions);
 }
 
 void append(Tokens& out, Tokens more) {

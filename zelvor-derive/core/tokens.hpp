@@ -138,6 +138,19 @@ Tokens quote(std::string_view rust_template, const Substitutions& substitutions 
 // The same, with the fragments moved into place at their last use (see Fragment).
 Tokens quote(std::string_view rust_template, Substitutions&& substitutions);
 
+// A template lexed once for an emitter that fills the same text several times: each fill
+// gives what quote() would give for the text, from a copy of the lexed tokens. Local to the
+// emitter that fills it.
+class Template {
+ public:
+  explicit Template(std::string_view rust_template);
+  Tokens fill(const Substitutions& substitutions) const;
+  Tokens fill(Substitutions&& substitutions) const;
+
+ private:
+  Tokens lexed_;
+};
+
 // Appends `more` to `out` (moved).
 void append(Tokens& out, Tokens more);
 

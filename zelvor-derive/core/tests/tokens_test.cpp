@@ -415,5 +415,23 @@ TEST(QuoteTest, TemporarySubstitutionsMoveFragmentsAtTheirLastUse) {
   expect_quote_stop("$b", spent, "already moved");  // NOLINT: reuse is what is checked
 }
 
+// A template lexed once fills as quote() fills the same text, every time: each fill starts
+// from the lexed tokens untouched by the fills before it, and refuses what quote() refuses.
+TEST(QuoteTest, LexedTemplateFillsAsQuoteEachTime) {
+  const std::string_view text = "impl<'r> $Op<&'r $Name> for $Name { fn f() -> $Out { &$x } }";
+  const Template lexed(text);
+  const Tokens body = lex("a.b(c) + d");
+  for (const char* op : {"Add", "Sub", "Mul"}) {
+    SCOPED_TRACE(op);
+    const Substitutions subs = {
+        {"Op", Token::ident(op)}, {"Name", Token::ident("Fp")}, {"Out", lex("Self")}, {"x", body}};
+    const Tokens want = quote(text, subs);
+    EXPECT_EQ(dump(lexed.fill(subs)), dump(want));
+    EXPECT_EQ(dump(lexed.fill(Substitutions(subs))), dump(want));
+  }
+  EXPECT_THROW(lexed.fill({{"Op", Token::ident("Add")}}), Stop);
+  EXPECT_THROW(Template("($a"), Stop);
+}
+
 }  // namespace
 }  // namespace zelvor
