@@ -363,14 +363,17 @@ Tokens prime_field_impl(const Token& name, const Token& repr, const BigUint& mod
   Tokens from_repr_prelude = endianness.from_repr(name, limbs);
   Tokens to_repr_body = endianness.to_repr(Tokens{repr}, self_reduce_args, limbs);
 
-  Tokens out = value_traits(name, self_reduce_args, other_reduce_args);
-  append(out, conversions(name, repr, limbs));
-  append(out, operators(name, std::move(mul_body)));
-  append(out, prime_field_trait(name, repr, from_repr_prelude, to_repr_body, self_reduce_args));
-  append(out, field_trait(name, limbs, std::move(invert_body), std::move(square_body),
-                          std::move(sqrt_body)));
-  append(out, inherent_impl(name, std::move(reduce_params_list), std::move(reduce_body)));
-  return out;
+  std::vector<Tokens> pieces;
+  pieces.reserve(6);
+  pieces.push_back(value_traits(name, self_reduce_args, other_reduce_args));
+  pieces.push_back(conversions(name, repr, limbs));
+  pieces.push_back(operators(name, std::move(mul_body)));
+  pieces.push_back(
+      prime_field_trait(name, repr, from_repr_prelude, to_repr_body, self_reduce_args));
+  pieces.push_back(field_trait(name, limbs, std::move(invert_body), std::move(square_body),
+                               std::move(sqrt_body)));
+  pieces.push_back(inherent_impl(name, std::move(reduce_params_list), std::move(reduce_body)));
+  return concat(std::move(pieces));
 }
 
 }  // namespace zelvor

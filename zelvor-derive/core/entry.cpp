@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "bigint.hpp"
 #include "constants.hpp"
@@ -85,10 +86,13 @@ Tokens prime_field(const Tokens& input) {
 
   auto [constants, sqrt_body] =
       prime_field_constants_and_sqrt(name, modulus, limbs, std::move(generator));
-  Tokens out = std::move(constants);
-  append(out, prime_field_repr_impl(repr, endianness, limbs * 8));
-  append(out, prime_field_impl(name, repr, modulus, endianness, limbs, std::move(sqrt_body)));
-  return out;
+  // Each piece is built in turn, so the first one that fails is the one that stops the derive.
+  std::vector<Tokens> pieces;
+  pieces.reserve(3);
+  pieces.push_back(std::move(constants));
+  pieces.push_back(prime_field_repr_impl(repr, endianness, limbs * 8));
+  pieces.push_back(prime_field_impl(name, repr, modulus, endianness, limbs, std::move(sqrt_body)));
+  return concat(std::move(pieces));
 }
 
 }  // namespace zelvor

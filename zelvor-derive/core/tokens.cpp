@@ -920,6 +920,18 @@ void append(Tokens& out, Tokens more) {
   out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
+Tokens concat(std::vector<Tokens> pieces) {
+  std::size_t total = 0;
+  for (const Tokens& piece : pieces) total += piece.size();
+  Tokens out;
+  out.reserve(total);
+  for (Tokens& piece : pieces) {
+    out.insert(out.end(), std::make_move_iterator(piece.begin()),
+               std::make_move_iterator(piece.end()));
+  }
+  return out;
+}
+
 Tokens join_commas(std::vector<Tokens> items) {
   Tokens out;
   for (std::size_t i = 0; i < items.size(); ++i) {

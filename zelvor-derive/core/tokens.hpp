@@ -154,6 +154,9 @@ class Template {
 // Appends `more` to `out` (moved).
 void append(Tokens& out, Tokens more);
 
+// The pieces one after another (moved), in one allocation of the output.
+Tokens concat(std::vector<Tokens> pieces);
+
 // `a, b, c` from a list of token sequences, no trailing comma.
 Tokens join_commas(std::vector<Tokens> items);
 

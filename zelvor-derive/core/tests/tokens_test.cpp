@@ -304,6 +304,8 @@ TEST(TokensTest, AppendAndJoinCommas) {
   EXPECT_TOKENS(out, "a b c");
   EXPECT_TOKENS(join_commas({lex("self.0[0usize]"), lex("0"), lex("x + y")}),
                 "self.0[0usize], 0, x + y");
+  EXPECT_TOKENS(concat({lex("a b"), {}, lex("{ c }"), lex("d")}), "a b { c } d");
+  EXPECT_TRUE(concat({}).empty());
   EXPECT_TOKENS(join_commas({lex("a")}), "a");
   EXPECT_TRUE(join_commas({}).empty());
 }
