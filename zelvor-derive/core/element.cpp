@@ -4,7 +4,9 @@
 // fragments built once by `prime_field_impl` and spliced where they are needed.
 #include "element.hpp"
 
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "arith.hpp"
 #include "stop.hpp"
@@ -168,7 +170,9 @@ Tokens conversions(const Token& name, const Token& repr, std::size_t limbs) {
 }
 
 Tokens operators(const Token& name, Tokens mul_body) {
-  Tokens out = quote(R"rs(
+  std::vector<Tokens> pieces;
+  pieces.reserve(5);
+  pieces.push_back(quote(R"rs(
     impl ::core::ops::Neg for $Name {
       type Output = $Name;
       #[inline]
@@ -184,27 +188,27 @@ Tokens operators(const Token& name, Tokens mul_body) {
       }
     }
   )rs",
-                     {{"Name", name}});
+                         {{"Name", name}}));
 
   Token self_type = Token::ident("Self");
   const Template group(kOperatorGroup);
-  append(out, operator_group(group, name, "Add", "add", "AddAssign", "add_assign", Tokens{name},
-                             '+', quote(R"rs(
+  pieces.push_back(operator_group(group, name, "Add", "add", "AddAssign", "add_assign",
+                                  Tokens{name}, '+', quote(R"rs(
                                self.add_nocarry(other);
                                self.reduce();
                              )rs")));
   // Adding m first keeps the borrow chain from running out of the top limb.
-  append(out, operator_group(group, name, "Sub", "sub", "SubAssign", "sub_assign",
-                             Tokens{self_type}, '-', quote(R"rs(
+  pieces.push_back(operator_group(group, name, "Sub", "sub", "SubAssign", "sub_assign",
+                                  Tokens{self_type}, '-', quote(R"rs(
                                if other.cmp_native(self) == ::core::cmp::Ordering::Greater {
                                  self.add_nocarry(&MODULUS_LIMBS);
                                }
                                self.sub_noborrow(other);
                              )rs")));
-  append(out, operator_group(group, name, "Mul", "mul", "MulAssign", "mul_assign",
-                             Tokens{self_type}, '*', std::move(mul_body)));
+  pieces.push_back(operator_group(group, name, "Mul", "mul", "MulAssign", "mul_assign",
+                                  Tokens{self_type}, '*', std::move(mul_body)));
 
-  append(out, quote(R"rs(
+  pieces.push_back(quote(R"rs(
     impl<T: ::core::borrow::Borrow<$Name>> ::core::iter::Sum<T> for $Name {
       fn sum<I: Iterator<Item = T>>(iter: I) -> Self {
         use ::zelvor::Field;
@@ -219,8 +223,8 @@ Tokens operators(const Token& name, Tokens mul_body) {
       }
     }
   )rs",
-                    {{"Name", name}}));
-  return out;
+                         {{"Name", name}}));
+  return concat(std::move(pieces));
 }
 
 Tokens prime_field_trait(const Token& name, const Token& repr, const Tokens& from_repr_prelude,
