@@ -493,59 +493,6 @@ void mont_mul_fixed(u64* a, const u64* b, const u64* m, u64 m_inv, std::index_se
   std::copy(r, r + N, a);
 }
 
-// The square takes each cross product a[I] a[J], J > I, once and doubles the sum, then adds
-// the squares of the limbs and reduces the double-width result a row at a time: 15 products
-// instead of 36 at 6 limbs, besides the 36 of the reduction.
-template <std::size_t I, std::size_t J>
-inline void cross_product(u64* t, const u64* a, u64& carry) {
-  if constexpr (J > I) t[I + J] = wide::mac(t[I + J], a[I], a[J], carry);
-}
-
-template <std::size_t N, std::size_t I, std::size_t... J>
-inline void cross_row(u64* t, const u64* a, std::index_sequence<J...>) {
-  u64 carry = 0;
-  (cross_product<I, J>(t, a, carry), ...);
-  t[I + N] = carry;
-}
-
-template <std::size_t I>
-inline void add_square(u64* t, const u64* a, u64& carry) {
-  u64 high = carry;
-  t[2 * I] = wide::mac(t[2 * I], a[I], a[I], high);
-  carry = 0;
-  t[2 * I + 1] = wide::add(t[2 * I + 1], high, carry);
-}
-
-// Clears limb I with k * m; `over` is the carry into limb I + N + 1 left by the rows so far.
-template <std::size_t N, std::size_t I, std::size_t... J>
-inline void reduce_row(u64* t, const u64* m, u64 m_inv, u64& over, std::index_sequence<J...>) {
-  u64* w = t + I;
-  const u64 k = w[0] * m_inv;
-  u64 carry = 0;
-  ((w[J] = wide::mac(w[J], m[J], k, carry)), ...);
-  w[N] = wide::add(w[N], carry, over);
-}
-
-template <std::size_t N, std::size_t... I>
-void mont_sqr_fixed(u64* a, const u64* m, u64 m_inv, std::index_sequence<I...>) {
-  u64 t[2 * N] = {};
-  (cross_row<N, I>(t, a, std::make_index_sequence<N>()), ...);
-  // The cross sum is below 2^(128n - 1), so the doubling loses no bit.
-  u64 shifted = 0;
-  for (std::size_t j = 0; j < 2 * N; ++j) {
-    const u64 next = t[j] >> 63;
-    t[j] = t[j] << 1 | shifted;
-    shifted = next;
-  }
-  u64 carry = 0;
-  (add_square<I>(t, a, carry), ...);
-  u64 over = 0;
-  (reduce_row<N, I>(t, m, m_inv, over, std::make_index_sequence<N>()), ...);
-  u64* r = t + N;
-  reduce_once(r, m, N, over);
-  std::copy(r, r + N, a);
-}
-
 // The same for any width, on an accumulator t of n + 2 limbs.
 void mont_mul_any(u64* a, const u64* b, const u64* m, std::size_t n, u64 m_inv, u64* t) {
   std::fill(t, t + n + 2, 0);
@@ -622,33 +569,6 @@ void Montgomery::mul(std::vector<std::uint64_t>& a, const std::vector<std::uint6
       return mont_mul_fixed<9>(a.data(), b.data(), m, m_inv_, std::make_index_sequence<9>());
     default:
       return mont_mul_any(a.data(), b.data(), m, n_, m_inv_, t_.data());
-  }
-}
-
-void Montgomery::square(std::vector<std::uint64_t>& a) {
-  const u64* m = m_.limbs().data();
-  switch (n_) {
-    case 1:
-      return mont_sqr_fixed<1>(a.data(), m, m_inv_, std::make_index_sequence<1>());
-    case 2:
-      return mont_sqr_fixed<2>(a.data(), m, m_inv_, std::make_index_sequence<2>());
-    case 3:
-      return mont_sqr_fixed<3>(a.data(), m, m_inv_, std::make_index_sequence<3>());
-    case 4:
-      return mont_sqr_fixed<4>(a.data(), m, m_inv_, std::make_index_sequence<4>());
-    case 5:
-      return mont_sqr_fixed<5>(a.data(), m, m_inv_, std::make_index_sequence<5>());
-    case 6:
-      return mont_sqr_fixed<6>(a.data(), m, m_inv_, std::make_index_sequence<6>());
-    case 7:
-      return mont_sqr_fixed<7>(a.data(), m, m_inv_, std::make_index_sequence<7>());
-    case 8:
-      return mont_sqr_fixed<8>(a.data(), m, m_inv_, std::make_index_sequence<8>());
-    case 9:
-      return mont_sqr_fixed<9>(a.data(), m, m_inv_, std::make_index_sequence<9>());
-    default:
-      // Every read of a and b comes before the result is copied out, so they may be one.
-      return mont_mul_any(a.data(), a.data(), m, n_, m_inv_, t_.data());
   }
 }
 

@@ -91,8 +91,6 @@ class Montgomery {
 
   // a = a * b / 2^(64n) mod m, for a, b below m.
   void mul(std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b);
-  // a = a * a / 2^(64n) mod m, for a below m: the same value as mul(a, a), in fewer products.
-  void square(std::vector<std::uint64_t>& a);
   // a = 2a mod m, for a below m; the same in Montgomery form as out of it.
   void double_mod(std::vector<std::uint64_t>& a) const;
 

@@ -64,7 +64,7 @@ BigUint exp(BigUint base, const BigUint& exponent, const BigUint& modulus) {
     Montgomery mont(modulus);
     std::vector<std::uint64_t> acc = mont.to_mont(BigUint(1));
     for (std::size_t b = exponent.bits(); b-- > 0;) {
-      mont.square(acc);
+      mont.mul(acc, acc);
       if (exponent.bit(b)) mont.double_mod(acc);
     }
     return mont.from_mont(std::move(acc));
@@ -88,7 +88,7 @@ BigUint exp(BigUint base, const BigUint& exponent, const BigUint& modulus) {
     std::size_t w = (exponent.bits() + 3) / 4 - 1;
     std::vector<std::uint64_t> acc = table[digit(w)];
     while (w-- > 0) {
-      for (int k = 0; k < 4; ++k) mont.square(acc);
+      for (int k = 0; k < 4; ++k) mont.mul(acc, acc);
       if (unsigned d = digit(w); d != 0) mont.mul(acc, table[d]);
     }
     return mont.from_mont(std::move(acc));

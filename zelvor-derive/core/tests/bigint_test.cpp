@@ -387,39 +387,4 @@ TEST(BigintTest, ModularProductsOf521BitNumbers) {
   EXPECT_EQ(to_mpz(x), mx);
 }
 
-// The square against the product with itself, and both against GMP, for odd moduli of one to
-// eleven limbs (every fixed-width kernel and the general one): full-width ones just below
-// 2^(64n), where the unreduced result nears 2m and the carry limb is set, and random ones.
-TEST(BigintTest, MontgomerySquareMatchesProduct) {
-  std::mt19937_64 rng(0x59a4e);
-  for (std::size_t n = 1; n <= 11; ++n) {
-    const mpz_class r = mpz_class(1) << (64 * n);
-    std::vector<mpz_class> moduli = {r - 59, r - 1, (r >> 1) + 1, r / 3 | 1};
-    std::vector<std::uint64_t> random_limbs(n);
-    for (auto& limb : random_limbs) limb = rng();
-    moduli.push_back(to_mpz(BigUint::from_limbs(random_limbs)) | 1);
-    for (const mpz_class& mm : moduli) {
-      if (mm < 3) continue;
-      const BigUint m = *BigUint::from_decimal(mm.get_str());
-      zelvor::Montgomery mont(m);
-      mpz_class r_inv;
-      mpz_invert(r_inv.get_mpz_t(), r.get_mpz_t(), mm.get_mpz_t());
-      std::vector<BigUint> values = {BigUint(0), BigUint(1), m - BigUint(1), m - BigUint(2)};
-      for (int i = 0; i < 20; ++i) values.push_back(random_value(rng) % m);
-      for (const BigUint& x : values) {
-        SCOPED_TRACE(to_mpz(x).get_str() + " mod " + mm.get_str());
-        std::vector<std::uint64_t> limbs = x.limbs();
-        limbs.resize(n, 0);
-        std::vector<std::uint64_t> product = limbs;
-        mont.mul(product, limbs);
-        std::vector<std::uint64_t> square = limbs;
-        mont.square(square);
-        EXPECT_EQ(square, product);
-        const mpz_class mx = to_mpz(x);
-        EXPECT_EQ(to_mpz(BigUint::from_limbs(square)), mx * mx * r_inv % mm);
-      }
-    }
-  }
-}
-
 }  // namespace
