@@ -49,16 +49,22 @@ inline u64 mul(u64 x, u64 y, u64& hi) {
   return mid << 32 | (p00 & kLow32);
 }
 
-// t + x * y + carry as the low limb, the high limb into carry; the sum is below 2^128.
-inline u64 mac(u64 t, u64 x, u64 y, u64& carry) {
-  u64 hi;
-  u64 lo = mul(x, y, hi);
+// (hi, lo) + t + carry as the low limb, the high limb into carry: the tail of `mac` once the
+// product is known. The sum is below 2^128 when (hi, lo) is a product of two limbs.
+inline u64 add_to_product(u64 lo, u64 hi, u64 t, u64& carry) {
   lo += t;
   hi += lo < t;
   lo += carry;
   hi += lo < carry;
   carry = hi;
   return lo;
+}
+
+// t + x * y + carry as the low limb, the high limb into carry; the sum is below 2^128.
+inline u64 mac(u64 t, u64 x, u64 y, u64& carry) {
+  u64 hi;
+  const u64 lo = mul(x, y, hi);
+  return add_to_product(lo, hi, t, carry);
 }
 
 // x + y + carry, for a carry of 0 or 1, which the next carry replaces.
@@ -133,13 +139,8 @@ inline u64 mac(u64 t, u64 x, u64 y, u64& carry) {
   return static_cast<u64>(p);
 #elif ZELVOR_WIDE_MSVC_X64
   u64 hi;
-  u64 lo = _umul128(x, y, &hi);
-  lo += t;
-  hi += lo < t;
-  lo += carry;
-  hi += lo < carry;
-  carry = hi;
-  return lo;
+  const u64 lo = _umul128(x, y, &hi);
+  return portable::add_to_product(lo, hi, t, carry);
 #else
   return portable::mac(t, x, y, carry);
 #endif
