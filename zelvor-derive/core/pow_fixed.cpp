@@ -161,12 +161,7 @@ class ChainBuilder {
     const u64* x = out - width_;
     const u64* y = at(index);
     u64 carry = 0;
-    for (std::size_t i = 0; i < width_; ++i) {
-      const u64 s1 = x[i] + y[i];
-      const u64 s = s1 + carry;
-      carry = static_cast<u64>(s1 < x[i]) + static_cast<u64>(s < s1);
-      out[i] = s;
-    }
+    for (std::size_t i = 0; i < width_; ++i) out[i] = wide::add(x[i], y[i], carry);
     if (carry != 0) overflow();
   }
 
@@ -219,9 +214,7 @@ int compare_sum(const u64* a, const u64* b, const u64* c, std::size_t width) {
   int sign = 0;
   u64 carry = 0;
   for (std::size_t i = 0; i < width; ++i) {
-    const u64 s1 = a[i] + b[i];
-    const u64 s = s1 + carry;
-    carry = static_cast<u64>(s1 < a[i]) + static_cast<u64>(s < s1);
+    const u64 s = wide::add(a[i], b[i], carry);
     // A higher limb decides over every lower one.
     if (s != c[i]) sign = s < c[i] ? -1 : 1;
   }
@@ -241,12 +234,7 @@ bool is_double(const u64* a, const u64* c, std::size_t width) {
 // out = a - b, for a >= b.
 void subtract(const u64* a, const u64* b, u64* out, std::size_t width) {
   u64 borrow = 0;
-  for (std::size_t i = 0; i < width; ++i) {
-    const u64 d = a[i] - b[i];
-    const u64 b1 = static_cast<u64>(a[i] < b[i]);
-    out[i] = d - borrow;
-    borrow = b1 | static_cast<u64>(d < borrow);
-  }
+  for (std::size_t i = 0; i < width; ++i) out[i] = wide::sub(a[i], b[i], borrow);
 }
 
 std::size_t bit_length(const u64* a, std::size_t width) {
