@@ -102,12 +102,7 @@ class Statement {
       const Token* first = f->token != nullptr  ? f->token
                            : f->tokens->empty() ? nullptr
                                                 : &f->tokens->front();
-      // As in quote(): a punct joint to the `$` stays joint only before punctuation.
-      if (!out.empty() && out.back().kind == TokenKind::Punct &&
-          out.back().spacing == Spacing::Joint &&
-          (first == nullptr || first->kind != TokenKind::Punct || first->is_punct('\''))) {
-        out.back().spacing = Spacing::Alone;
-      }
+      if (!out.empty()) settle_spacing_before_fill(out.back(), first);
       if (f->token != nullptr) {
         out.push_back(*f->token);
       } else {

@@ -665,6 +665,17 @@ void print_into(const Tokens& tokens, std::string& out) {
   }
 }
 
+}  // namespace
+
+void settle_spacing_before_fill(Token& before, const Token* first) {
+  if (before.kind == TokenKind::Punct && before.spacing == Spacing::Joint &&
+      (first == nullptr || first->kind != TokenKind::Punct || first->is_punct('\''))) {
+    before.spacing = Spacing::Alone;
+  }
+}
+
+namespace {
+
 // Fills the placeholders of one lexed template; records which fragments were used. With
 // `consume`, each fragment's tokens are moved into place at its last placeholder. The template
 // is lexed with each `$name` as one token (see Lexer), so a fragment of one token, the most
@@ -775,15 +786,8 @@ class Splicer {
     return t.kind == TokenKind::Punct && t.text[0] == '$';
   }
 
-  // A punct written right before `$x` was joint to the `$`; it stays joint only when the
-  // fragment itself starts with punctuation, as if the fragment had been written there (a
-  // lifetime's `'` does not count, as in lexed text).
   static void settle_spacing(Token& before, const Tokens& fragment) {
-    if (before.kind == TokenKind::Punct && before.spacing == Spacing::Joint &&
-        (fragment.empty() || fragment.front().kind != TokenKind::Punct ||
-         fragment.front().is_punct('\''))) {
-      before.spacing = Spacing::Alone;
-    }
+    settle_spacing_before_fill(before, fragment.empty() ? nullptr : &fragment.front());
   }
 
   // The fragment for the placeholder token `t`; marks it used.

@@ -138,6 +138,13 @@ Tokens quote(std::string_view rust_template, const Substitutions& substitutions 
 // The same, with the fragments moved into place at their last use (see Fragment).
 Tokens quote(std::string_view rust_template, Substitutions&& substitutions);
 
+// The spacing of `before`, written right before a `$name` placeholder, once the placeholder
+// is filled with tokens starting at `first` (null when the fill is empty): a punct joint to
+// the `$` stays joint only when the fill starts with punctuation, as if the fill had been
+// written there (a lifetime's `'` does not count, as in lexed text). Every template filler
+// applies it.
+void settle_spacing_before_fill(Token& before, const Token* first);
+
 // A template lexed once for an emitter that fills the same text several times: each fill
 // gives what quote() would give for the text, from a copy of the lexed tokens. Local to the
 // emitter that fills it.
