@@ -70,21 +70,6 @@ bool is_ident_text(std::string_view s) {
   return true;
 }
 
-// True when every byte is ASCII: then the text is UTF-8 with no further look. Eight bytes at
-// a time, as every literal the encoder writes passes here.
-bool is_ascii(std::string_view s) {
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, s.data() + i, 8);
-    if ((word & 0x8080808080808080ULL) != 0) return false;
-  }
-  for (; i < s.size(); ++i) {
-    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
-  }
-  return true;
-}
-
 // An identifier the encoder may write: ASCII identifier characters only, checked in one pass,
 // or any text with non-ASCII characters that passes the full check.
 bool encodable_ident(std::string_view s) {
@@ -150,7 +135,7 @@ void check_encodable(const Token& t) {
       }
       return;
     case TokenKind::Literal:
-      if (t.text.empty() || (!is_ascii(t.text) && !is_utf8(t.text))) {
+      if (t.text.empty() || !is_utf8(t.text)) {
         throw Stop("internal error: wire: cannot encode literal `" + t.text + "`");
       }
       return;
