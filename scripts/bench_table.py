@@ -335,7 +335,8 @@ def main():
             c = entry["counts"]
             w(f"| `{name[len('probe_'):]}` | " + " | ".join(str(c[k]) for k in keys) +
               f" | {'yes' if entry['callee'] else 'no'} |\n")
-        for name in ("probe_ours_fr_add", "probe_ark_fr_add", "probe_ours_fr_mul"):
+        for name in ("probe_ours_fr_add", "probe_ark_fr_add", "probe_ours_fr_double",
+                     "probe_ark_fr_double", "probe_ours_fr_mul"):
             if name in asm:
                 w(f"\n<details><summary><code>{name[len('probe_'):]}</code></summary>\n\n```asm\n")
                 w("\n".join(asm[name]["listing"]) + "\n```\n\n</details>\n")
