@@ -57,7 +57,10 @@ use rand_core::{Rng, TryRng};
 use subtle::{Choice, ConditionallySelectable, ConstantTimeEq, CtOption};
 
 pub mod derive;
+mod display;
 pub mod helpers;
+
+pub use display::Canonical;
 
 pub use rand_core;
 pub use subtle;
@@ -443,4 +446,21 @@ pub trait PrimeField: Field + From<u64> {
     /// [`MULTIPLICATIVE_GENERATOR`](Self::MULTIPLICATIVE_GENERATOR) raised to
     /// 2^[`S`](Self::S): an element whose order is t, the odd part of m − 1.
     const DELTA: Self;
+
+    /// The canonical value for printing: `{}` gives it in decimal, `{:x}` in
+    /// hexadecimal; see [`Canonical`]. Takes time that depends on the value.
+    ///
+    /// ```
+    /// # include!("../tests/toy_field/mod.rs");
+    /// # toy_field!(F13, 13, 2, "0xd");
+    /// use zelvor::{Field, PrimeField};
+    ///
+    /// # fn main() {
+    /// let x = -F13::ONE; // 12 in the integers modulo 13
+    /// assert_eq!(format!("{} = {:#x}", x.display(), x.display()), "12 = 0xc");
+    /// # }
+    /// ```
+    fn display(&self) -> Canonical<'_, Self> {
+        Canonical(self)
+    }
 }
