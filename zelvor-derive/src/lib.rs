@@ -154,8 +154,8 @@ use proc_macro2::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenS
 /// # One field per module
 ///
 /// Because the constants above are module-level items with fixed names, two derives in one
-/// module define each of them twice; the build fails with some 35 errors, starting with "the
-/// name `REPR_BYTES` is defined multiple times". Give each field a module of its own (and keep
+/// module define each of them twice; the build fails with dozens of errors, the first "the name
+/// `REPR_BYTES` is defined multiple times". Give each field a module of its own (and keep
 /// your own items called `R`, `S`, `INV`, … out of it), then re-export the element type:
 ///
 /// ```compile_fail,E0428

@@ -74,8 +74,8 @@
 //!   `INV`, `S`, `ROOT_OF_UNITY`, …); and on the element type `Copy`, `Clone`,
 //!   `Default`, `PartialEq`, `Eq`, `Debug`, `Ord`, `PartialOrd`, `From<u64>`,
 //!   subtle's `ConstantTimeEq` and `ConditionallySelectable`, the operators,
-//!   `Sum`, `Product`, [`Field`] and [`PrimeField`]. Deriving any of those
-//!   yourself conflicts (`#[derive(Clone, Copy, PrimeField)]` does not
+//!   `Sum`, `Product`, [`Field`] and [`PrimeField`]. Deriving or implementing
+//!   any of those yourself conflicts (`#[derive(Clone, Copy, PrimeField)]` does not
 //!   compile); `Hash` may be derived, as the limbs are canonical.
 //! - **One field per module**: the module-level constants have fixed names, so
 //!   a second derive in the same module fails ("the name `REPR_BYTES` is
@@ -122,11 +122,7 @@
 //! (`{}`) or hexadecimal (`{:x}`), through [`Canonical`]; `{:?}` shows the
 //! value in fixed-width hexadecimal.
 //!
-//! # Security
-//!
-//! Not every operation runs in constant time; `SECURITY.md` in the repository
-//! says which do and how that is measured. Read it before computing on secret
-//! values.
+//! # Generic code
 //!
 //! Code that works for any field is written against the traits:
 //!
@@ -151,6 +147,12 @@
 //! from [`subtle`] and the random-number traits from
 //! [`rand_core`](https://docs.rs/rand_core/0.10/rand_core/); both are
 //! re-exported so that callers use the same versions.
+//!
+//! # Security
+//!
+//! Not every operation runs in constant time; `SECURITY.md` in the repository
+//! says which do and how that is measured. Read it before computing on secret
+//! values.
 
 #![cfg_attr(not(test), no_std)]
 #![deny(missing_docs)]
