@@ -241,3 +241,19 @@ fn main() -> ExitCode {
         _ => usage(),
     }
 }
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    // The addresses valgrind reports are turned into the binary's by this subtraction.
+    #[test]
+    fn load_address_is_where_this_binary_is_mapped() {
+        let base = load_address().expect("the executable's mapping");
+        let code = load_address as fn() -> Option<u64> as usize as u64;
+        assert!(
+            base <= code && code - base < 1 << 32,
+            "{base:#x} vs {code:#x}"
+        );
+    }
+}

@@ -20,7 +20,7 @@ use crate::{Field, PrimeField};
 /// It inverts `div` once and takes two square roots, whatever the inputs, and
 /// chooses between them with a branch-free selection; it branches wherever the
 /// field's `invert`, `sqrt` and `is_zero` do, which in a derived field is in
-/// every reduction (see [`Field`](crate::Field)).
+/// every reduction (see [`Field`]).
 /// `ROOT_OF_UNITY` is a non-square whenever its order is exactly 2^S with
 /// S ≥ 1, which holds when the multiplicative generator is a non-residue;
 /// fields of characteristic 2, where every element is a square, never reach
@@ -84,7 +84,7 @@ pub fn sqrt_ratio_generic<F: PrimeField>(num: &F, div: &F) -> (Choice, F) {
 /// The operation count depends on the number of elements only: zeros are
 /// skipped with a branch-free selection, not a branch. It branches wherever
 /// the field's multiplication, `invert` and `is_zero` do, which in a derived
-/// field is in every reduction (see [`Field`](crate::Field)).
+/// field is in every reduction (see [`Field`]).
 ///
 /// # Panics
 ///
