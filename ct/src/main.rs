@@ -7,11 +7,13 @@
 //!
 //! FIELD is `fr` (4 limbs) or `fq` (6 limbs). The inputs are made on ordinary defined data,
 //! then every byte of them (limbs, representation bytes, the selection choice, exponents,
-//! integers, the random generator's state) is marked undefined, the operation runs once, and its result is marked defined again before it is
-//! printed. Every "conditional jump or move depends on uninitialised value(s)" and every
-//! "use of uninitialised value" memcheck reports in between is a branch or a memory address
-//! that depends on the secret. `control` branches on a secret on purpose: a run where it
-//! reports nothing means the marking did not take.
+//! integers, the random generator's state) is marked undefined, the operation runs once,
+//! and its result is marked defined again before it is printed. Every "conditional jump or
+//! move depends on uninitialised value(s)" and every "use of uninitialised value" memcheck
+//! reports in between is a branch or a memory address that depends on the secret. `control`
+//! branches on a secret on purpose: a run where it reports nothing means the marking did not
+//! take. Before the result, a run prints where the executable is loaded, so that the
+//! addresses valgrind reports can be named from the debug info.
 //!
 //! Outside valgrind the binary refuses to run an operation, so a measurement can never pass
 //! for want of a valgrind to measure with.
