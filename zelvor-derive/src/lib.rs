@@ -329,9 +329,9 @@ use proc_macro2::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenS
 ///
 /// # Security
 ///
-/// Not every operation of a derived field runs in constant time. The repository's `SECURITY.md`
-/// says which do, what leaks where, and how that was measured; read it before using a derived
-/// field with secret values.
+/// Derived fields are **not** constant time. The repository's `SECURITY.md` says which
+/// operations are branch-free on secret values, as measured, which branch and where, and how
+/// that was measured; read it before using a derived field with secret values.
 #[proc_macro_derive(
     PrimeField,
     attributes(PrimeFieldModulus, PrimeFieldGenerator, PrimeFieldReprEndianness)

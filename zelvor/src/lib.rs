@@ -150,9 +150,9 @@
 //!
 //! # Security
 //!
-//! Not every operation runs in constant time; `SECURITY.md` in the repository
-//! says which do and how that is measured. Read it before computing on secret
-//! values.
+//! Derived fields are **not** constant time. `SECURITY.md` in the repository
+//! says which operations are branch-free on secret values, as measured, and
+//! which branch. Read it before computing on secret values.
 
 #![cfg_attr(not(test), no_std)]
 #![deny(missing_docs)]
