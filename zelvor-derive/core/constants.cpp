@@ -46,13 +46,11 @@ BigUint root_inverse(const BigUint& root, std::uint32_t s, const BigUint& m) {
 }
 
 Tokens byte_array(const std::vector<std::uint8_t>& bytes) {
+  const Template element("$b,");
   Tokens content;
-  content.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    content.push_back(u8_lit(b));
-    content.push_back(Token::punct(','));
-  }
-  return {Token::group(Delimiter::Bracket, std::move(content))};
+  content.reserve(bytes.size() * element.size());
+  for (std::uint8_t b : bytes) element.fill_into(content, {{"b", u8_lit(b)}});
+  return quote("[$content]", {{"content", std::move(content)}});
 }
 
 }  // namespace
@@ -119,12 +117,13 @@ std::vector<std::uint64_t> biguint_to_real_u64_vec(BigUint value, std::size_t li
 }
 
 Tokens biguint_to_u64_vec(BigUint value, std::size_t limbs) {
+  const Template element("$limb,");
   Tokens content;
+  content.reserve(limbs * element.size());
   for (std::uint64_t limb : biguint_to_real_u64_vec(std::move(value), limbs)) {
-    content.push_back(u64_lit(limb));
-    content.push_back(Token::punct(','));
+    element.fill_into(content, {{"limb", u64_lit(limb)}});
   }
-  return {Token::group(Delimiter::Bracket, std::move(content))};
+  return quote("[$content]", {{"content", std::move(content)}});
 }
 
 std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, const BigUint& modulus,

@@ -617,8 +617,12 @@ Tokens compile_error(const std::string& message, const Tokens& piece) {
   SpanId last = last_span(piece);
   Token text = string_lit(message);
   text.span = last;
-  return {Token::ident("compile_error", first), Token::punct('!', Spacing::Alone, first),
-          Token::group(Delimiter::Brace, {text}, last)};
+  // The macro's name and `!` at the start of the piece, its braces and message at the end.
+  Tokens out = quote("compile_error! { $message }", {{"message", std::move(text)}});
+  out[0].span = first;
+  out[1].span = first;
+  out[2].span = last;
+  return out;
 }
 
 std::optional<Tokens> validate_struct(const Item& item, std::size_t limbs) {

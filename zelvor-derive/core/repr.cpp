@@ -40,9 +40,7 @@ Tokens ReprEndianness::iter_be() const {
 }
 
 Tokens ReprEndianness::to_repr(Tokens repr, const Tokens& reduce_args, std::size_t limbs) const {
-  Substitutions subs{{"repr", std::move(repr)},
-                     {"reduce_args", reduce_args},
-                     {"bytes", usize_lit(repr_bytes(limbs))}};
+  const Token bytes = usize_lit(repr_bytes(limbs));
   if (order_ == Little) {
     return quote(R"rs(
       use ::zelvor::derive::byteorder::ByteOrder;
@@ -52,7 +50,7 @@ Tokens ReprEndianness::to_repr(Tokens repr, const Tokens& reduce_args, std::size
       ::zelvor::derive::byteorder::LittleEndian::write_u64_into(&r.0, &mut repr[..]);
       $repr(repr)
     )rs",
-                 subs);
+                 {{"repr", std::move(repr)}, {"reduce_args", reduce_args}, {"bytes", bytes}});
   }
   // Big order: most significant limb first, then each limb most significant byte first.
   return quote(R"rs(
@@ -64,11 +62,11 @@ Tokens ReprEndianness::to_repr(Tokens repr, const Tokens& reduce_args, std::size
     ::zelvor::derive::byteorder::BigEndian::write_u64_into(&r.0, &mut repr[..]);
     $repr(repr)
   )rs",
-               subs);
+               {{"repr", std::move(repr)}, {"reduce_args", reduce_args}, {"bytes", bytes}});
 }
 
 Tokens ReprEndianness::from_repr(const Token& name, std::size_t limbs) const {
-  Substitutions subs{{"Name", name}, {"N", usize_lit(limbs)}};
+  const Token n = usize_lit(limbs);
   if (order_ == Little) {
     return quote(R"rs(
       use ::zelvor::derive::byteorder::ByteOrder;
@@ -78,7 +76,7 @@ Tokens ReprEndianness::from_repr(const Token& name, std::size_t limbs) const {
         $Name(inner)
       };
     )rs",
-                 subs);
+                 {{"Name", name}, {"N", n}});
   }
   return quote(R"rs(
     use ::zelvor::derive::byteorder::ByteOrder;
@@ -89,7 +87,7 @@ Tokens ReprEndianness::from_repr(const Token& name, std::size_t limbs) const {
       $Name(inner)
     };
   )rs",
-               subs);
+               {{"Name", name}, {"N", n}});
 }
 
 Tokens prime_field_repr_impl(const Token& repr, ReprEndianness endianness, std::size_t bytes) {

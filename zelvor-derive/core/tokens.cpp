@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 #include "stop.hpp"
@@ -194,12 +195,21 @@ std::string format_pos(SourcePos p) {
   return std::to_string(p.line) + ":" + std::to_string(p.column);
 }
 
+// Placeholder names are a few characters: compared inline rather than through memcmp.
+bool same_name(std::string_view a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 class Lexer {
  public:
-  // With `placeholders`, a `$` followed by an identifier (whitespace and comments between
-  // allowed, as between any two tokens) becomes one token, the punct `$name`, for quote().
-  Lexer(std::string_view source, SpanTable* spans, bool placeholders = false)
-      : src_(source), spans_(spans), placeholders_(placeholders) {}
+  // With `index`, a `$` followed by an identifier (whitespace and comments between allowed, as
+  // between any two tokens) becomes one token, the punct `$name`, recorded in the index.
+  Lexer(std::string_view source, SpanTable* spans, TemplateIndex* index = nullptr)
+      : src_(source), spans_(spans), index_(index) {}
 
   Tokens run() {
     // Checked once up front, so the character-level code below may assume well-formed text.
@@ -219,6 +229,7 @@ class Lexer {
       const Frame& open = frames_.back();
       fail_at(open.at, std::string("unclosed delimiter `") + open_char(open.delimiter) + "`");
     }
+    if (index_ != nullptr) finish_index();
     return std::move(frames_.back().tokens);
   }
 
@@ -228,7 +239,37 @@ class Lexer {
     std::size_t at = 0;  // byte offset of the opening delimiter
     SpanId span = kCallSite;
     Tokens tokens;
+    // Templates only: this group's entry in the index, the placeholders recorded before it
+    // opened, and those it holds directly.
+    std::uint32_t group = 0;
+    std::uint32_t slots_before = 0;
+    std::uint32_t direct = 0;
   };
+
+  // Every `$` must have become a placeholder; the last placeholder of each name is marked.
+  void finish_index() {
+    if (dollars_ != index_->slots.size()) {
+      throw Stop("template placeholder `$` is not followed by a name");
+    }
+    index_->top_direct = frames_.back().direct;
+    std::vector<bool> seen(index_->names.size(), false);
+    for (std::size_t i = index_->slots.size(); i-- > 0;) {
+      TemplateIndex::Slot& slot = index_->slots[i];
+      if (!seen[slot.name]) {
+        seen[slot.name] = true;
+        slot.last = true;
+      }
+    }
+  }
+
+  void record_placeholder(std::string_view name) {
+    std::vector<std::string>& names = index_->names;
+    std::size_t n = 0;
+    while (n < names.size() && !same_name(name, names[n])) ++n;
+    if (n == names.size()) names.emplace_back(name);
+    index_->slots.push_back(TemplateIndex::Slot{static_cast<std::uint32_t>(n), false});
+    ++frames_.back().direct;
+  }
 
   static char open_char(Delimiter d) {
     switch (d) {
@@ -395,6 +436,7 @@ class Lexer {
     Token& t = emit(TokenKind::Punct, new_span(start));
     t.text.push_back(c);
     t.spacing = spacing;
+    if (c == '$') ++dollars_;
   }
 
   // The bottom frame holds the top level, so frames_.size() - 1 groups are open.
@@ -412,6 +454,11 @@ class Lexer {
     f.delimiter = d;
     f.at = start;
     f.span = span;
+    if (index_ != nullptr) {
+      f.group = static_cast<std::uint32_t>(index_->groups.size());
+      f.slots_before = static_cast<std::uint32_t>(index_->slots.size());
+      index_->groups.emplace_back();
+    }
   }
 
   void close_group(Delimiter d, char c, std::size_t start) {
@@ -425,6 +472,12 @@ class Lexer {
                          format_pos(position_for_failure(top.at)));
     }
     advance();
+    if (index_ != nullptr) {
+      TemplateIndex::Group& g = index_->groups[top.group];
+      g.slots = static_cast<std::uint32_t>(index_->slots.size() - top.slots_before);
+      g.groups = static_cast<std::uint32_t>(index_->groups.size() - top.group - 1);
+      g.direct = top.direct;
+    }
     Tokens children = std::move(top.tokens);
     SpanId span = top.span;
     frames_.pop_back();
@@ -483,6 +536,7 @@ class Lexer {
     body.push_back(Token::punct('=', Spacing::Alone, span));
     body.push_back(Token::literal(raw_string_text(text), span));
     out().push_back(Token::group(Delimiter::Bracket, std::move(body), span));
+    if (index_ != nullptr) index_->groups.push_back(TemplateIndex::Group{0, 0, 0});
   }
 
   // Tokens are built in place in their sequence: lexing is on every template's path.
@@ -505,10 +559,11 @@ class Lexer {
       }
     }
     advance_to(end);
-    if (placeholders_ && !out().empty()) {
+    if (index_ != nullptr && !out().empty()) {
       Token& last = out().back();
       if (last.kind == TokenKind::Punct && last.text.size() == 1 && last.text[0] == '$') {
         last.text.append(src_.data() + begin, end - begin);
+        record_placeholder(std::string_view(last.text).substr(1));
         return;
       }
     }
@@ -632,7 +687,8 @@ class Lexer {
   std::string_view src_;
   SpanTable* spans_;
   std::size_t pos_ = 0;
-  bool placeholders_;
+  TemplateIndex* index_;
+  std::size_t dollars_ = 0;  // `$` puncts lexed into a template
   std::size_t cursor_ = 0;
   SourcePos cursor_pos_{1, 1};
   std::vector<Frame> frames_;
@@ -664,158 +720,6 @@ void print_into(const Tokens& tokens, std::string& out) {
     space = !(t.kind == TokenKind::Punct && t.spacing == Spacing::Joint);
   }
 }
-
-}  // namespace
-
-void settle_spacing_before_fill(Token& before, const Token* first) {
-  if (before.kind == TokenKind::Punct && before.spacing == Spacing::Joint &&
-      (first == nullptr || first->kind != TokenKind::Punct || first->is_punct('\''))) {
-    before.spacing = Spacing::Alone;
-  }
-}
-
-namespace {
-
-// Fills the placeholders of one lexed template; records which fragments were used. With
-// `consume`, each fragment's tokens are moved into place at its last placeholder. The template
-// is lexed with each `$name` as one token (see Lexer), so a fragment of one token, the most
-// common kind, replaces its placeholder in place, and a sequence without longer fragments is
-// not rebuilt.
-class Splicer {
- public:
-  // `owned` is the same map when the quote owns it and may move fragments out, else null.
-  Splicer(const Substitutions& subs, Substitutions* owned) : subs_(subs), owned_(owned) {
-    uses_.reserve(subs.size());
-  }
-
-  // Looks up every placeholder of the template once, before any splicing, so each fragment's
-  // number of uses is known when its last one is reached.
-  void count(const Tokens& tokens) {
-    for (const Token& t : tokens) {
-      if (t.kind == TokenKind::Group) {
-        count(t.children);
-      } else if (is_placeholder(t)) {
-        ++use_of(t).remaining;
-      }
-    }
-  }
-
-  // Fills the placeholders of `tokens` and of its groups, in place.
-  void splice(Tokens& tokens) {
-    std::size_t placeholders = 0;
-    std::size_t grown = 0;
-    bool all_single = true;
-    for (Token& t : tokens) {
-      if (t.kind == TokenKind::Group) {
-        splice(t.children);
-      } else if (is_placeholder(t)) {
-        const std::size_t n = use_of(t).fragment->tokens().size();
-        grown += n;
-        all_single = all_single && n == 1;
-        ++placeholders;
-      }
-    }
-    // Most groups hold no placeholder and stay as lexed.
-    if (placeholders == 0) return;
-    // A group that is one placeholder, `{ $body }`, takes the fragment's sequence whole at
-    // its last use: bodies of thousands of tokens are not moved one by one.
-    if (tokens.size() == 1) {
-      Use& use = use_of(tokens[0]);
-      if (use.remaining == 1 && use.owned != nullptr) {
-        --use.remaining;
-        tokens = use.owned->take();
-        return;
-      }
-    }
-    if (all_single) {
-      for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (!is_placeholder(tokens[i])) continue;
-        Use& use = use_of(tokens[i]);
-        const Tokens& fragment = use.fragment->tokens();
-        if (i > 0) settle_spacing(tokens[i - 1], fragment);
-        if (--use.remaining == 0 && use.owned != nullptr) {
-          Tokens taken = use.owned->take();
-          tokens[i] = std::move(taken.front());
-        } else {
-          tokens[i] = fragment.front();
-        }
-      }
-      return;
-    }
-    Tokens out;
-    out.reserve(tokens.size() - placeholders + grown);
-    for (Token& t : tokens) {
-      if (!is_placeholder(t)) {
-        out.push_back(std::move(t));
-        continue;
-      }
-      Use& use = use_of(t);
-      const Tokens& fragment = use.fragment->tokens();
-      if (!out.empty()) settle_spacing(out.back(), fragment);
-      if (--use.remaining == 0 && use.owned != nullptr) {
-        Tokens taken = use.owned->take();
-        out.insert(out.end(), std::make_move_iterator(taken.begin()),
-                   std::make_move_iterator(taken.end()));
-      } else {
-        out.insert(out.end(), fragment.begin(), fragment.end());
-      }
-    }
-    tokens = std::move(out);
-  }
-
-  void check_all_used() const {
-    if (uses_.size() == subs_.size()) return;
-    for (const auto& entry : subs_) {
-      if (std::none_of(uses_.begin(), uses_.end(),
-                       [&](const Use& u) { return u.name == &entry.first; })) {
-        throw Stop("template fragment `" + entry.first + "` is not used by any placeholder");
-      }
-    }
-  }
-
- private:
-  struct Use {
-    const std::string* name;
-    const Fragment* fragment;
-    Fragment* owned;  // the same fragment, when it may be moved from
-    std::size_t remaining;
-  };
-
-  // `$name` as the template lexer gives it, or a `$` that no name follows.
-  static bool is_placeholder(const Token& t) {
-    return t.kind == TokenKind::Punct && t.text[0] == '$';
-  }
-
-  static void settle_spacing(Token& before, const Tokens& fragment) {
-    settle_spacing_before_fill(before, fragment.empty() ? nullptr : &fragment.front());
-  }
-
-  // The fragment for the placeholder token `t`; marks it used.
-  Use& use_of(const Token& t) {
-    if (t.text.size() == 1) throw Stop("template placeholder `$` is not followed by a name");
-    const std::string_view name = std::string_view(t.text).substr(1);
-    for (Use& u : uses_) {
-      if (*u.name == name) return u;
-    }
-    auto it = subs_.find(name);
-    if (it == subs_.end()) {
-      throw Stop("template placeholder `$" + std::string(name) + "` has no fragment");
-    }
-    // A spent fragment was moved into an earlier quote's output and must not be spliced as
-    // if it were empty.
-    if (it->second.spent()) {
-      throw Stop("template fragment `" + std::string(name) +
-                 "` was already moved into another template");
-    }
-    Fragment* owned = owned_ != nullptr ? &owned_->find(name)->second : nullptr;
-    uses_.push_back(Use{&it->first, &it->second, owned, 0});
-    return uses_.back();
-  }
-
-  const Substitutions& subs_;
-  Substitutions* owned_;
-  std::vector<Use> uses_;
-};
 
 }  // namespace
 
@@ -870,6 +774,10 @@ Token raw_string_lit(std::string_view value) { return Token::literal(raw_string_
 
 Tokens lex(std::string_view source, SpanTable* spans) { return Lexer(source, spans).run(); }
 
+Tokens lex_template(std::string_view rust_template, TemplateIndex& index) {
+  return Lexer(rust_template, nullptr, &index).run();
+}
+
 std::string print(const Tokens& tokens) {
   std::string out;
   print_into(tokens, out);
@@ -878,42 +786,190 @@ std::string print(const Tokens& tokens) {
 
 namespace {
 
-// Fills the lexed template `out` in place.
-Tokens splice_with(Tokens out, const Substitutions& substitutions, Substitutions* owned) {
-  Splicer splicer(substitutions, owned);
-  splicer.count(out);
-  splicer.check_all_used();
-  splicer.splice(out);
-  return out;
+// A punct joint to the `$` of a placeholder stays joint only when the fill starts with
+// punctuation, as if the fill had been written there (a lifetime's `'` does not count, as in
+// lexed text).
+void settle_spacing_before_fill(Token& before, const Token* first) {
+  if (before.kind == TokenKind::Punct && before.spacing == Spacing::Joint &&
+      (first == nullptr || first->kind != TokenKind::Punct || first->is_punct('\''))) {
+    before.spacing = Spacing::Alone;
+  }
 }
 
-Tokens lex_template(std::string_view rust_template) {
-  return Lexer(rust_template, nullptr, true).run();
-}
+// `$name` as the template lexer gives it (see Lexer), or a `$` that no name follows.
+bool is_placeholder(const Token& t) { return t.kind == TokenKind::Punct && t.text[0] == '$'; }
 
-Tokens quote_with(std::string_view rust_template, const Substitutions& substitutions,
-                  Substitutions* owned) {
-  return splice_with(lex_template(rust_template), substitutions, owned);
-}
+constexpr std::size_t kInlineNames = 8;
 
 }  // namespace
 
-Tokens quote(std::string_view rust_template, const Substitutions& substitutions) {
-  return quote_with(rust_template, substitutions, nullptr);
+void Fragment::put_many(Tokens& out, bool last, bool alone) const {
+  if (last && movable_tokens_ != nullptr) {
+    if (alone && out.empty()) {
+      out = std::move(*movable_tokens_);
+    } else {
+      out.insert(out.end(), std::make_move_iterator(movable_tokens_->begin()),
+                 std::make_move_iterator(movable_tokens_->end()));
+    }
+  } else if (last && movable_token_ != nullptr) {
+    out.push_back(std::move(*movable_token_));
+  } else {
+    out.insert(out.end(), first_, first_ + size_);
+  }
 }
 
-Tokens quote(std::string_view rust_template, Substitutions&& substitutions) {
-  return quote_with(rust_template, substitutions, &substitutions);
+struct Template::Cursor {
+  const Fragment** by_name;
+  std::size_t slot = 0;
+  std::size_t group = 0;
+};
+
+Template::Cursor Template::resolve(Fragments fragments, const Fragment** by_name) const {
+  const Fragment* given = fragments.begin();
+  for (std::size_t n = 0; n < index_.names.size(); ++n) {
+    // Fragments are mostly listed in the order their placeholders first appear.
+    if (n < fragments.size() && same_name(given[n].name(), index_.names[n])) {
+      by_name[n] = &given[n];
+      continue;
+    }
+    by_name[n] = nullptr;
+    for (const Fragment& f : fragments) {
+      if (same_name(f.name(), index_.names[n])) {
+        by_name[n] = &f;
+        break;
+      }
+    }
+    if (by_name[n] == nullptr) {
+      throw Stop("template placeholder `$" + index_.names[n] + "` has no fragment");
+    }
+  }
+  // Every name found a fragment; more fragments than names means one is left over (or given
+  // twice, and the second is never used).
+  if (fragments.size() != index_.names.size()) {
+    for (const Fragment& f : fragments) {
+      const auto n =
+          std::find(index_.names.begin(), index_.names.end(), f.name()) - index_.names.begin();
+      if (static_cast<std::size_t>(n) == index_.names.size() || by_name[n] != &f) {
+        throw Stop("template fragment `" + std::string(f.name()) +
+                   "` is not used by any placeholder");
+      }
+    }
+  }
+  return Cursor{by_name};
 }
 
-Template::Template(std::string_view rust_template) : lexed_(lex_template(rust_template)) {}
-
-Tokens Template::fill(const Substitutions& substitutions) const {
-  return splice_with(lexed_, substitutions, nullptr);
+// Copies `in` into `out`, filling its placeholders; `at` follows the placeholders and groups
+// in the order index() met them.
+void Template::emit(const Tokens& in, Tokens& out, Cursor& at) const {
+  const std::size_t begin = out.size();
+  for (const Token& t : in) {
+    if (t.kind == TokenKind::Group) {
+      const TemplateIndex::Group& info = index_.groups[at.group++];
+      if (info.slots == 0) {
+        // Most groups hold no placeholder and are copied as lexed.
+        at.group += info.groups;
+        out.push_back(t);
+        continue;
+      }
+      Token& g = out.emplace_back();
+      g.kind = t.kind;
+      g.delimiter = t.delimiter;
+      g.span = t.span;
+      g.children.reserve(t.children.size());
+      emit(t.children, g.children, at);
+      continue;
+    }
+    if (!is_placeholder(t)) {
+      out.push_back(t);
+      continue;
+    }
+    const TemplateIndex::Slot& slot = index_.slots[at.slot++];
+    const Fragment& fragment = *at.by_name[slot.name];
+    if (out.size() > begin) settle_spacing_before_fill(out.back(), fragment.first());
+    fragment.put(out, slot.last, in.size() == 1);
+  }
 }
 
-Tokens Template::fill(Substitutions&& substitutions) const {
-  return splice_with(lexed_, substitutions, &substitutions);
+// The same for a template filled once, in place: a level without placeholders of its own
+// keeps its tokens where the lexer put them.
+void Template::splice(Tokens& level, std::uint32_t direct, Cursor& at) const {
+  if (direct == 0) {
+    for (Token& t : level) {
+      if (t.kind != TokenKind::Group) continue;
+      const TemplateIndex::Group& info = index_.groups[at.group++];
+      if (info.slots == 0) {
+        at.group += info.groups;
+      } else {
+        splice(t.children, info.direct, at);
+      }
+    }
+    return;
+  }
+  Tokens out;
+  out.reserve(level.size());
+  for (Token& t : level) {
+    if (t.kind == TokenKind::Group) {
+      const TemplateIndex::Group& info = index_.groups[at.group++];
+      if (info.slots == 0) {
+        at.group += info.groups;
+      } else {
+        splice(t.children, info.direct, at);
+      }
+      out.push_back(std::move(t));
+      continue;
+    }
+    if (!is_placeholder(t)) {
+      out.push_back(std::move(t));
+      continue;
+    }
+    const TemplateIndex::Slot& slot = index_.slots[at.slot++];
+    const Fragment& fragment = *at.by_name[slot.name];
+    if (!out.empty()) settle_spacing_before_fill(out.back(), fragment.first());
+    fragment.put(out, slot.last, level.size() == 1);
+  }
+  level = std::move(out);
+}
+
+namespace {
+
+// Room for the fragments of one fill, by name index; few templates have more names than fit
+// inline.
+class NameTable {
+ public:
+  explicit NameTable(std::size_t names) {
+    if (names > kInlineNames) many_.resize(names);
+  }
+  const Fragment** get() { return many_.empty() ? inline_ : many_.data(); }
+
+ private:
+  const Fragment* inline_[kInlineNames];
+  std::vector<const Fragment*> many_;
+};
+
+}  // namespace
+
+Tokens Template::fill(Fragments fragments) const& {
+  Tokens out;
+  fill_into(out, fragments);
+  return out;
+}
+
+Tokens Template::fill(Fragments fragments) && {
+  NameTable table(index_.names.size());
+  Cursor at = resolve(fragments, table.get());
+  splice(lexed_, index_.top_direct, at);
+  return std::move(lexed_);
+}
+
+void Template::fill_into(Tokens& out, Fragments fragments) const {
+  NameTable table(index_.names.size());
+  Cursor at = resolve(fragments, table.get());
+  if (out.empty()) out.reserve(lexed_.size());
+  emit(lexed_, out, at);
+}
+
+Tokens quote(std::string_view rust_template, Fragments fragments) {
+  return Template(rust_template).fill(fragments);
 }
 
 void append(Tokens& out, Tokens more) {

@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +33,23 @@ struct Token {
   bool raw = false;                       // identifiers only: written `r#text`
   Spacing spacing = Spacing::Alone;       // punctuation only
   Delimiter delimiter = Delimiter::None;  // groups only
+
+  Token() = default;
+  // Only a group's children are copied: the children of other tokens are empty, and emitters
+  // copy tokens by the thousand.
+  Token(const Token& other)
+      : text(other.text),
+        span(other.span),
+        kind(other.kind),
+        raw(other.raw),
+        spacing(other.spacing),
+        delimiter(other.delimiter) {
+    if (other.kind == TokenKind::Group) children = other.children;
+  }
+  Token(Token&&) noexcept = default;
+  Token& operator=(const Token&) = default;
+  Token& operator=(Token&&) noexcept = default;
+  ~Token() = default;
 
   static Token ident(std::string name, SpanId span = kCallSite, bool raw = false);
   static Token punct(char c, Spacing spacing = Spacing::Alone, SpanId span = kCallSite);
@@ -99,64 +114,109 @@ std::string print(const Tokens& tokens);
 // True when both sequences are structurally equal (spans ignored); used by golden tests.
 bool same_tokens(const Tokens& a, const Tokens& b);
 
-// A value to fill a `$name` placeholder with: one token or a token sequence. Copies share
-// the tokens, so the copy a map makes of each entry of a braced list stays cheap. A quote given
-// its substitutions as a temporary moves each fragment's tokens into place at its last use
-// instead of copying them (bodies of thousands of tokens are spliced level by level); the
-// fragment is spent then, and splicing it again throws Stop.
+// A `$name` placeholder's name and the tokens that fill it, borrowed for one fill: one token
+// or a token sequence. Tokens given as a temporary (or std::move'd) are moved into place at the
+// placeholder's last use instead of copied: bodies of thousands of tokens are filled in level by
+// level. Move-only, so no two fills draw on one source.
 class Fragment {
  public:
-  Fragment(Token t) : shared_(std::make_shared<Shared>()) {  // NOLINT: implicit by design
-    shared_->tokens.push_back(std::move(t));
-  }
-  Fragment(Tokens t) : shared_(std::make_shared<Shared>()) {  // NOLINT
-    shared_->tokens = std::move(t);
-  }
-  const Tokens& tokens() const { return shared_->tokens; }
-  bool spent() const { return shared_->spent; }
-  // The tokens, moved out; the fragment is spent.
-  Tokens take() {
-    shared_->spent = true;
-    return std::move(shared_->tokens);
+  Fragment(std::string_view name, const Token& t) : name_(name), first_(&t), size_(1) {}
+  Fragment(std::string_view name, Token&& t)
+      : name_(name), first_(&t), size_(1), movable_token_(&t) {}
+  Fragment(std::string_view name, const Tokens& t)
+      : name_(name), first_(t.data()), size_(t.size()) {}
+  Fragment(std::string_view name, Tokens&& t)
+      : name_(name), first_(t.data()), size_(t.size()), movable_tokens_(&t) {}
+  Fragment(Fragment&&) = default;
+  Fragment& operator=(Fragment&&) = default;
+  Fragment(const Fragment&) = delete;
+  Fragment& operator=(const Fragment&) = delete;
+
+  std::string_view name() const { return name_; }
+  const Token* first() const { return size_ == 0 ? nullptr : first_; }
+  std::size_t size() const { return size_; }
+  // Appends the tokens to `out`, moved when this is their `last` use and they may be; `alone`
+  // when they are all `out` will hold, so a movable sequence is taken whole. Copying one token,
+  // the common case in bodies filled statement by statement, is inline.
+  void put(Tokens& out, bool last, bool alone) const {
+    if (size_ == 1 && (!last || movable_token_ == nullptr)) {
+      out.push_back(*first_);
+    } else {
+      put_many(out, last, alone);
+    }
   }
 
  private:
-  struct Shared {
-    Tokens tokens;
-    bool spent = false;
-  };
-  std::shared_ptr<Shared> shared_;
+  void put_many(Tokens& out, bool last, bool alone) const;
+
+  std::string_view name_;
+  const Token* first_;
+  std::size_t size_;
+  Token* movable_token_ = nullptr;
+  Tokens* movable_tokens_ = nullptr;
 };
 
-using Substitutions = std::map<std::string, Fragment, std::less<>>;
+using Fragments = std::initializer_list<Fragment>;
 
-// Lexes `rust_template` (all its tokens at the call site) and replaces every `$name` (the
-// punct `$` followed by the identifier `name`, at any depth) with the fragment of that name.
-// A placeholder without a fragment, or a fragment no placeholder uses, throws Stop: emitters
-// must never silently drop or leave out a piece.
-Tokens quote(std::string_view rust_template, const Substitutions& substitutions = {});
-// The same, with the fragments moved into place at their last use (see Fragment).
-Tokens quote(std::string_view rust_template, Substitutions&& substitutions);
+// The placeholders and groups of a template's text in the order a fill meets them, gathered
+// while the text is lexed: which name each placeholder has and whether it is that name's last
+// (where a movable fragment is moved rather than copied); how many placeholders and groups lie
+// inside each group, so a group without placeholders is taken whole, and how many it holds
+// directly.
+struct TemplateIndex {
+  struct Slot {
+    std::uint32_t name;
+    bool last;
+  };
+  struct Group {
+    std::uint32_t slots;
+    std::uint32_t groups;
+    std::uint32_t direct;
+  };
+  std::vector<std::string> names;
+  std::vector<Slot> slots;
+  std::vector<Group> groups;
+  std::uint32_t top_direct = 0;
+};
 
-// The spacing of `before`, written right before a `$name` placeholder, once the placeholder
-// is filled with tokens starting at `first` (null when the fill is empty): a punct joint to
-// the `$` stays joint only when the fill starts with punctuation, as if the fill had been
-// written there (a lifetime's `'` does not count, as in lexed text). Every template filler
-// applies it.
-void settle_spacing_before_fill(Token& before, const Token* first);
+// Lexes template text as lex() does, all tokens at the call site, with each `$name` one punct
+// token (blanks and comments may stand between `$` and the name), and indexes it. A `$` that
+// no name follows throws Stop.
+Tokens lex_template(std::string_view rust_template, TemplateIndex& index);
 
-// A template lexed once for an emitter that fills the same text several times: each fill
-// gives what quote() would give for the text, from a copy of the lexed tokens. Local to the
-// emitter that fills it.
+// Rust text with `$name` placeholders (the punct `$` followed by the identifier `name`, at any
+// depth), lexed once with all its tokens at the call site, its placeholders indexed as it is
+// lexed. Each fill replaces every placeholder with the fragment of that name; a placeholder
+// without a fragment, or a fragment no placeholder uses, throws Stop: emitters must never
+// silently drop or leave out a piece. One template serves a whole item, or one statement filled
+// hundreds of times in a row.
 class Template {
  public:
-  explicit Template(std::string_view rust_template);
-  Tokens fill(const Substitutions& substitutions) const;
-  Tokens fill(Substitutions&& substitutions) const;
+  explicit Template(std::string_view rust_template) : lexed_(lex_template(rust_template, index_)) {}
+
+  Tokens fill(Fragments fragments) const&;
+  // The same, moving the lexed tokens into the output: for a template filled once.
+  Tokens fill(Fragments fragments) &&;
+  // The filled tokens appended to `out`.
+  void fill_into(Tokens& out, Fragments fragments) const;
+
+  // Top-level tokens as lexed: the filled size when every fragment is one token, to reserve
+  // output for many fills at once.
+  std::size_t size() const { return lexed_.size(); }
 
  private:
+  struct Cursor;
+
+  Cursor resolve(Fragments fragments, const Fragment** by_name) const;
+  void emit(const Tokens& in, Tokens& out, Cursor& at) const;
+  void splice(Tokens& level, std::uint32_t direct, Cursor& at) const;
+
+  TemplateIndex index_;  // filled while lexed_ is lexed, so declared first
   Tokens lexed_;
 };
+
+// Template(rust_template).fill(fragments), for text filled once.
+Tokens quote(std::string_view rust_template, Fragments fragments = {});
 
 // Appends `more` to `out` (moved).
 void append(Tokens& out, Tokens more);

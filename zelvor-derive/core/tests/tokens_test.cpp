@@ -375,9 +375,9 @@ TEST(QuoteTest, FragmentsMaySpliceNothingOrBeUsedManyTimes) {
                 "#[doc = r\" $ is fine here\"] fn g() {}");
 }
 
-void expect_quote_stop(std::string_view tmpl, const Substitutions& subs, const char* part) {
+void expect_quote_stop(std::string_view tmpl, Fragments fragments, const char* part) {
   try {
-    quote(tmpl, subs);
+    quote(tmpl, fragments);
     ADD_FAILURE() << "no stop for: " << tmpl;
   } catch (const Stop& e) {
     EXPECT_NE(e.message().find(part), std::string::npos)
@@ -386,35 +386,31 @@ void expect_quote_stop(std::string_view tmpl, const Substitutions& subs, const c
 }
 
 TEST(QuoteTest, MissingUnusedAndMalformedPlaceholdersStop) {
-  Substitutions name = {{"Name", Token::ident("Fp")}};
-  expect_quote_stop("impl $Name { $Repr }", name, "`$Repr`");
+  const Token fp = Token::ident("Fp");
+  expect_quote_stop("impl $Name { $Repr }", {{"Name", fp}}, "`$Repr`");
   expect_quote_stop("fn f() { [$missing] }", {}, "`$missing`");
-  expect_quote_stop("impl Fp", name, "`Name`");
-  expect_quote_stop("$Name", {{"Name", Token::ident("Fp")}, {"Extra", Token::ident("x")}},
-                    "`Extra`");
+  expect_quote_stop("impl Fp", {{"Name", fp}}, "`Name`");
+  expect_quote_stop("$Name", {{"Name", fp}, {"Extra", Token::ident("x")}}, "`Extra`");
+  expect_quote_stop("$Name", {{"Name", fp}, {"Name", fp}}, "`Name`");
   expect_quote_stop("x $ 1", {}, "`$` is not followed by a name");
   expect_quote_stop("($)", {}, "`$` is not followed by a name");
-  expect_quote_stop("$$Name", name, "`$` is not followed by a name");
+  expect_quote_stop("$$Name", {{"Name", fp}}, "`$` is not followed by a name");
   expect_quote_stop("(", {}, "unclosed delimiter");
 }
 
-// Substitutions given as a temporary are moved into place at their last use; the output is
-// the same as from copies, a named map keeps its fragments, and a fragment moved out once is
-// refused rather than spliced as nothing.
-TEST(QuoteTest, TemporarySubstitutionsMoveFragmentsAtTheirLastUse) {
+// Fragments given as temporaries are moved into place at their last use, borrowed ones are
+// copied; the output is the same either way, at any depth and in a group the fragment fills
+// alone.
+TEST(QuoteTest, MovableFragmentsFillAsBorrowedOnes) {
   const Tokens body = lex("let x = { a.b(c) }; x");
-  EXPECT_TOKENS(quote("f($b) [$b] { $b }", {{"b", body}}),
-                "f(let x = { a.b(c) }; x) [let x = { a.b(c) }; x] { let x = { a.b(c) }; x }");
-  EXPECT_TOKENS(quote("$b", {{"b", Tokens(body)}}), "let x = { a.b(c) }; x");
+  const char* want = "f(let x = { a.b(c) }; x) [let x = { a.b(c) }; x] { let x = { a.b(c) }; x }";
+  EXPECT_TOKENS(quote("f($b) [$b] { $b }", {{"b", body}}), want);
+  EXPECT_TOKENS(quote("f($b) [$b] { $b }", {{"b", Tokens(body)}}), want);
   EXPECT_TOKENS(body, "let x = { a.b(c) }; x");
-
-  const Substitutions named = {{"b", body}};
-  EXPECT_TOKENS(quote("$b", named), "let x = { a.b(c) }; x");
-  EXPECT_TOKENS(quote("[$b]", named), "[let x = { a.b(c) }; x]");
-
-  Substitutions spent = {{"b", body}};
-  EXPECT_TOKENS(quote("$b", std::move(spent)), "let x = { a.b(c) }; x");
-  expect_quote_stop("$b", spent, "already moved");  // NOLINT: reuse is what is checked
+  Token name = Token::ident("Fp");
+  EXPECT_TOKENS(quote("$n::ONE + $n", {{"n", std::move(name)}}), "Fp::ONE + Fp");
+  const Template twice("$b $b");
+  EXPECT_TOKENS(twice.fill({{"b", Tokens(body)}}), "let x = { a.b(c) }; x let x = { a.b(c) }; x");
 }
 
 // A template lexed once fills as quote() fills the same text, every time: each fill starts
@@ -423,16 +419,36 @@ TEST(QuoteTest, LexedTemplateFillsAsQuoteEachTime) {
   const std::string_view text = "impl<'r> $Op<&'r $Name> for $Name { fn f() -> $Out { &$x } }";
   const Template lexed(text);
   const Tokens body = lex("a.b(c) + d");
+  const Token fp = Token::ident("Fp");
+  const Tokens out = lex("Self");
   for (const char* op : {"Add", "Sub", "Mul"}) {
     SCOPED_TRACE(op);
-    const Substitutions subs = {
-        {"Op", Token::ident(op)}, {"Name", Token::ident("Fp")}, {"Out", lex("Self")}, {"x", body}};
-    const Tokens want = quote(text, subs);
-    EXPECT_EQ(dump(lexed.fill(subs)), dump(want));
-    EXPECT_EQ(dump(lexed.fill(Substitutions(subs))), dump(want));
+    const Token op_name = Token::ident(op);
+    const Tokens want = quote(text, {{"Op", op_name}, {"Name", fp}, {"Out", out}, {"x", body}});
+    EXPECT_EQ(dump(lexed.fill({{"Op", op_name}, {"Name", fp}, {"Out", out}, {"x", body}})),
+              dump(want));
+    // Fragments in another order than their placeholders.
+    EXPECT_EQ(dump(lexed.fill({{"x", Tokens(body)}, {"Out", out}, {"Name", fp}, {"Op", op_name}})),
+              dump(want));
   }
   EXPECT_THROW(lexed.fill({{"Op", Token::ident("Add")}}), Stop);
   EXPECT_THROW(Template("($a"), Stop);
+}
+
+// fill_into appends one statement after another: the tokens already there are left as they
+// are, even a joint punct right before a placeholder that opens the template.
+TEST(QuoteTest, FillIntoAppendsEachFillAfterTheLast) {
+  const Template step("let $i = $j.square();");
+  Tokens out;
+  for (std::size_t i = 1; i <= 3; ++i) {
+    step.fill_into(out, {{"i", Token::ident("t" + std::to_string(i))},
+                         {"j", Token::ident("t" + std::to_string(i - 1))}});
+  }
+  EXPECT_TOKENS(out, "let t1 = t0.square(); let t2 = t1.square(); let t3 = t2.square();");
+  const Template lead("$x y");
+  Tokens joint{Token::punct('\'', Spacing::Joint)};
+  lead.fill_into(joint, {{"x", Token::ident("a")}});
+  EXPECT_EQ(dump(joint), "p:'j id:a id:y");
 }
 
 }  // namespace
