@@ -12,6 +12,7 @@
 #include "pow_fixed.hpp"
 #include "repr.hpp"
 #include "stop.hpp"
+#include "template.hpp"
 
 namespace zelvor {
 namespace {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "stop.hpp"
+#include "template.hpp"
 
 namespace zelvor {
 namespace {

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "stop.hpp"
+#include "template.hpp"
 #include "wide.hpp"
 
 namespace zelvor::pow_fixed {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "stop.hpp"
+#include "template.hpp"
 
 namespace zelvor {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "lexer.hpp"
 #include "stop.hpp"
 
 namespace zelvor::wire {

@@ -24,6 +24,7 @@
 #include "abi.hpp"
 #include "cli/explain.hpp"
 #include "item.hpp"
+#include "lexer.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 #include "wire.hpp"

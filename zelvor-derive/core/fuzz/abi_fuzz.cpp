@@ -5,6 +5,7 @@
 
 #include "abi.hpp"
 #include "fuzz_check.hpp"
+#include "lexer.hpp"
 #include "stop.hpp"
 #include "wire.hpp"
 

@@ -16,6 +16,7 @@
 #include "abi.hpp"
 #include "fuzz_check.hpp"
 #include "item.hpp"
+#include "lexer.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 #include "wire.hpp"

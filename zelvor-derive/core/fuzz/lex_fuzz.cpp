@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "fuzz_check.hpp"
+#include "lexer.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 #include "wire.hpp"

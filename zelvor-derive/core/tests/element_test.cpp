@@ -9,7 +9,9 @@
 
 #include "arith.hpp"
 #include "golden.hpp"
+#include "lexer.hpp"
 #include "stop.hpp"
+#include "template.hpp"
 
 namespace zelvor {
 namespace {

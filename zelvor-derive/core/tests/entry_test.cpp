@@ -10,6 +10,7 @@
 #include "constants.hpp"
 #include "element.hpp"
 #include "item.hpp"
+#include "lexer.hpp"
 #include "repr.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"

@@ -9,6 +9,7 @@
 #include "abi.hpp"
 #include "entry.hpp"
 #include "item.hpp"
+#include "lexer.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 #include "wire.hpp"

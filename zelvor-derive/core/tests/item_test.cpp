@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "golden.hpp"
+#include "lexer.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "golden.hpp"
+#include "lexer.hpp"
 #include "stop.hpp"
 
 namespace zelvor {

@@ -8,6 +8,7 @@
 
 #include "abi.hpp"
 #include "entry.hpp"
+#include "lexer.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 
