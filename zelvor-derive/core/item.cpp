@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "chars.hpp"
 #include "stop.hpp"
 #include "template.hpp"
 
@@ -277,7 +278,7 @@ std::size_t literal_length(const Stream& s) {
   if (t->is_ident("true") || t->is_ident("false")) return 1;
   const Token* next = s.peek(1);
   if (t->is_punct('-') && next != nullptr && next->kind == TokenKind::Literal &&
-      !next->text.empty() && next->text[0] >= '0' && next->text[0] <= '9') {
+      !next->text.empty() && is_ascii_digit(next->text[0])) {
     return 2;
   }
   return 0;
@@ -319,38 +320,9 @@ Meta read_meta(const Tokens& content) {
   return meta;
 }
 
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-unsigned hex_value(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-  return static_cast<unsigned>(c - 'A' + 10);
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 bool is_suffix(std::string_view rest) {
   for (char c : rest) {
-    bool ident_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    bool ident_char = is_ascii_ident_char(c) || static_cast<unsigned char>(c) >= 0x80;
     if (!ident_char) return false;
   }
   return true;
@@ -459,13 +431,12 @@ std::optional<std::string> cooked_string_value(std::string_view text) {
 bool is_integer_literal(const Token& t) {
   if (t.kind != TokenKind::Literal) return false;
   const std::string& s = t.text;
-  if (s.empty() || s[0] < '0' || s[0] > '9') return false;
+  if (s.empty() || !is_ascii_digit(s[0])) return false;
   if (s.find('.') != std::string::npos) return false;
   bool hex = s.size() > 1 && s[0] == '0' && s[1] == 'x';
   std::size_t i =
       (s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'o' || s[1] == 'b')) ? 2 : 0;
-  while (i < s.size() &&
-         (s[i] == '_' || (hex ? is_hex_digit(s[i]) : (s[i] >= '0' && s[i] <= '9')))) {
+  while (i < s.size() && (s[i] == '_' || (hex ? is_hex_digit(s[i]) : is_ascii_digit(s[i])))) {
     ++i;
   }
   std::string_view suffix = std::string_view(s).substr(i);
@@ -486,7 +457,7 @@ std::optional<BigUint> integer_literal_value(std::string_view s) {
   std::string digits;
   for (; i < s.size(); ++i) {
     char c = s[i];
-    bool digit = radix == 16 ? is_hex_digit(c) : (c >= '0' && c <= '9');
+    bool digit = radix == 16 ? is_hex_digit(c) : is_ascii_digit(c);
     if (c == '_') continue;
     if (!digit) break;
     digits += c;

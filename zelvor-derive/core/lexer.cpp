@@ -3,105 +3,14 @@
 #include "lexer.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <utility>
 
+#include "chars.hpp"
 #include "stop.hpp"
 
 namespace zelvor {
 
-std::size_t first_invalid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    // Eight ASCII bytes at a time: templates and most sources are nearly all ASCII.
-    if (s.size() - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, s.data() + i, 8);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t extra = 0;
-    std::uint32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return i;
-    }
-    if (s.size() - i <= extra) return i;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return i;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return i;
-    }
-    i += extra + 1;
-  }
-  return std::string_view::npos;
-}
-
 namespace {
-
-// ASCII character classes for the lexer's dispatch, looked up instead of tested in turn;
-// kPunct holds the characters the compiler's token model allows as `Punct`.
-enum CharClass : std::uint8_t { kOther, kSpace, kIdentStart, kDigit, kPunct };
-
-constexpr std::array<std::uint8_t, 256> char_classes() {
-  std::array<std::uint8_t, 256> table{};
-  for (char c : {' ', '\n', '\t', '\r', '\v', '\f'}) table[static_cast<unsigned char>(c)] = kSpace;
-  for (int c = 'a'; c <= 'z'; ++c) table[c] = kIdentStart;
-  for (int c = 'A'; c <= 'Z'; ++c) table[c] = kIdentStart;
-  table['_'] = kIdentStart;
-  for (int c = '0'; c <= '9'; ++c) table[c] = kDigit;
-  for (char c : {'=', '<', '>', '!', '~', '+', '-', '*', '/', '%', '^',
-                 '&', '|', '@', '.', ',', ';', ':', '#', '$', '?'}) {
-    table[static_cast<unsigned char>(c)] = kPunct;
-  }
-  return table;
-}
-constexpr std::array<std::uint8_t, 256> kCharClass = char_classes();
-
-CharClass char_class(char c) {
-  return static_cast<CharClass>(kCharClass[static_cast<unsigned char>(c)]);
-}
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_ident_char(char c) {
-  const CharClass k = char_class(c);
-  return k == kIdentStart || k == kDigit;
-}
-bool is_hex_digit(char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool is_unicode_space(std::uint32_t cp) {
-  return cp == 0x85 || cp == 0x200E || cp == 0x200F || cp == 0x2028 || cp == 0x2029;
-}
-
-std::size_t utf8_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 1;  // stray continuation byte: step over it alone
-}
 
 std::string format_pos(SourcePos p) {
   return std::to_string(p.line) + ":" + std::to_string(p.column);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chars.hpp"
 #include "tokens.hpp"
 
 namespace zelvor {
@@ -18,10 +19,6 @@ struct SourcePos {
   std::uint32_t column = 0;
 };
 using SpanTable = std::vector<SourcePos>;
-
-// Offset of the first byte that is not part of strict UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF), or npos when the whole text is UTF-8.
-std::size_t first_invalid_utf8(std::string_view s);
 
 // Lexes Rust source text into token trees. With `spans`, every token gets a fresh span id
 // (recorded with its position); without, every token is at the call site. Doc comments become
