@@ -14,6 +14,7 @@
 #include "constants.hpp"
 #include "element.hpp"
 #include "item.hpp"
+#include "literals.hpp"
 #include "repr.hpp"
 #include "stop.hpp"
 

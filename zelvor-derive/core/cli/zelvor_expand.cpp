@@ -25,6 +25,7 @@
 #include "cli/explain.hpp"
 #include "item.hpp"
 #include "lexer.hpp"
+#include "literals.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 #include "wire.hpp"

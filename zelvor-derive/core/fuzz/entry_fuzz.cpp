@@ -17,6 +17,7 @@
 #include "fuzz_check.hpp"
 #include "item.hpp"
 #include "lexer.hpp"
+#include "literals.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 #include "wire.hpp"

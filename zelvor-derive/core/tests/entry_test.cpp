@@ -11,6 +11,7 @@
 #include "element.hpp"
 #include "item.hpp"
 #include "lexer.hpp"
+#include "literals.hpp"
 #include "repr.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
