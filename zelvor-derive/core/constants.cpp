@@ -56,6 +56,19 @@ Tokens byte_array(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
+std::size_t limb_count(const BigUint& modulus) {
+  std::size_t limbs = 1;
+  BigUint twice = modulus << 1;
+  BigUint capacity = BigUint(1) << 64;
+  while (capacity < twice) {
+    if (limbs == std::numeric_limits<std::size_t>::max())
+      throw Stop("attempt to add with overflow");
+    ++limbs;
+    capacity <<= 64;
+  }
+  return limbs;
+}
+
 std::uint32_t biguint_num_bits(BigUint value) {
   std::size_t bits = value.bits();
   if (bits > std::numeric_limits<std::uint32_t>::max()) {

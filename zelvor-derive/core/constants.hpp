@@ -11,6 +11,9 @@
 
 namespace zelvor {
 
+// The smallest n >= 1 with 2^(64n) >= 2m.
+std::size_t limb_count(const BigUint& modulus);
+
 std::uint32_t biguint_num_bits(BigUint value);
 // Exactly `limbs` limbs, least significant first; throws Stop("assertion failed: ret.len() ==
 // limbs") when the value needs more.

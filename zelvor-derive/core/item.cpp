@@ -398,25 +398,6 @@ std::optional<std::string> fetch_attr(std::string_view name, const std::vector<A
   return std::nullopt;
 }
 
-std::optional<ReprEndianness> parse_endianness(std::string_view text) {
-  if (text == "big") return ReprEndianness(ReprEndianness::Big);
-  if (text == "little") return ReprEndianness(ReprEndianness::Little);
-  return std::nullopt;
-}
-
-std::size_t limb_count(const BigUint& modulus) {
-  std::size_t limbs = 1;
-  BigUint twice = modulus << 1;
-  BigUint capacity = BigUint(1) << 64;
-  while (capacity < twice) {
-    if (limbs == std::numeric_limits<std::size_t>::max())
-      throw Stop("attempt to add with overflow");
-    ++limbs;
-    capacity <<= 64;
-  }
-  return limbs;
-}
-
 Tokens compile_error(const std::string& message, const Tokens& piece) {
   SpanId first = first_span(piece);
   SpanId last = last_span(piece);

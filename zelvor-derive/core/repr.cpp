@@ -91,6 +91,12 @@ Tokens ReprEndianness::from_repr(const Token& name, std::size_t limbs) const {
                {{"Name", name}, {"N", n}});
 }
 
+std::optional<ReprEndianness> parse_endianness(std::string_view text) {
+  if (text == "big") return ReprEndianness(ReprEndianness::Big);
+  if (text == "little") return ReprEndianness(ReprEndianness::Little);
+  return std::nullopt;
+}
+
 Tokens prime_field_repr_impl(const Token& repr, ReprEndianness endianness, std::size_t bytes) {
   return quote(R"rs(
     #[derive(Copy, Clone)]

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "bigint.hpp"
@@ -33,6 +35,9 @@ class ReprEndianness {
  private:
   Order order_;
 };
+
+// "big" or "little", exactly; nullopt otherwise.
+std::optional<ReprEndianness> parse_endianness(std::string_view text);
 
 // `pub struct $Repr(pub [u8; $bytes]);` and its eight items.
 Tokens prime_field_repr_impl(const Token& repr, ReprEndianness endianness, std::size_t bytes);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "abi.hpp"
+#include "constants.hpp"
 #include "fuzz_check.hpp"
 #include "item.hpp"
 #include "lexer.hpp"

@@ -425,5 +425,32 @@ TEST(SqrtBody, Bodies) {
   }
 }
 
+TEST(ConstantsLimbCount, IsTheSmallestCountHoldingTwiceTheModulus) {
+  struct Case {
+    const char* hex;
+    std::size_t limbs;
+  };
+  const Case cases[] = {
+      {"0", 1},
+      {"7", 1},
+      {"7fffffffffffffff", 1},  // 2^63 - 1
+      {"8000000000000000", 1},  // 2^63: 2m is exactly 2^64
+      {"8000000000000001", 2},
+      {"ffffffff00000001", 2},                                                  // 2^64 - 2^32 + 1
+      {"7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffed", 4},  // 2^255 - 19
+      {"8000000000000000000000000000000000000000000000000000000000000000", 4},  // 2^255
+      {"fffffffffffffffffffffffffffffffffffffffffffffffffffffffefffffc2f", 5},  // 256 bits
+      {"1a0111ea397fe69a4b1ba7b6434bacd764774b84f38512bf6730d2a0f6b0f6241eabfffeb153ffffb9feffff"
+       "ffffaaab",
+       6},  // 381 bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hex);
+    std::optional<BigUint> m = BigUint::from_radix(c.hex, 16);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(limb_count(*m), c.limbs);
+  }
+}
+
 }  // namespace
 }  // namespace zelvor

@@ -206,5 +206,17 @@ TEST(ReprImpl, FullItemsForEachOrder) {
   }
 }
 
+TEST(ReprEndiannessParse, AcceptsExactlyBigAndLittle) {
+  ASSERT_TRUE(parse_endianness("big").has_value());
+  EXPECT_EQ(parse_endianness("big")->order(), ReprEndianness::Big);
+  ASSERT_TRUE(parse_endianness("little").has_value());
+  EXPECT_EQ(parse_endianness("little")->order(), ReprEndianness::Little);
+  for (const char* text : {"Big", "BIG", "LITTLE", "Little", "le", "be", " little", "little ",
+                           "big\n", "", "bigendian"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parse_endianness(text).has_value());
+  }
+}
+
 }  // namespace
 }  // namespace zelvor
