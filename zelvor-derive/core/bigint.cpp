@@ -24,10 +24,7 @@ int leading_zeros(u64 x) { return x == 0 ? 64 : wide::clz(x); }
 
 int compare_limbs(const Limbs& a, const Limbs& b) {
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  for (std::size_t i = a.size(); i-- > 0;) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-  }
-  return 0;
+  return wide::compare_n(a.data(), b.data(), a.size());
 }
 
 // v = v * m + add, in place.
@@ -445,19 +442,8 @@ namespace {
 // a -= m when a (with a carry limb `over` above it) is at least m: the one conditional
 // subtraction that brings a sum below 2m under m.
 void reduce_once(u64* a, const u64* m, std::size_t n, u64 over) {
-  bool at_least_m = over != 0;
-  if (!at_least_m) {
-    at_least_m = true;
-    for (std::size_t j = n; j-- > 0;) {
-      if (a[j] != m[j]) {
-        at_least_m = a[j] > m[j];
-        break;
-      }
-    }
-  }
-  if (!at_least_m) return;
-  u64 borrow = 0;
-  for (std::size_t j = 0; j < n; ++j) a[j] = wide::sub(a[j], m[j], borrow);
+  if (over == 0 && wide::compare_n(a, m, n) < 0) return;
+  wide::sub_n(a, m, a, n);
 }
 
 // Adds a row's carry at w[0], into w[1] on overflow.

@@ -202,14 +202,8 @@ std::vector<u64> flat_chain(const BigUint& e) {
   return builder.take();
 }
 
-// Fixed-width helpers for the step search, on elements of the flat chain.
-int compare(const u64* a, const u64* b, std::size_t width) {
-  for (std::size_t i = width; i-- > 0;) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-  }
-  return 0;
-}
-
+// Fixed-width helpers for the step search, on elements of the flat chain (with
+// wide::compare_n and wide::sub_n).
 // The sign of (a + b) - c, without building the sum.
 int compare_sum(const u64* a, const u64* b, const u64* c, std::size_t width) {
   int sign = 0;
@@ -230,12 +224,6 @@ bool is_double(const u64* a, const u64* c, std::size_t width) {
     carry = a[i] >> 63;
   }
   return true;
-}
-
-// out = a - b, for a >= b.
-void subtract(const u64* a, const u64* b, u64* out, std::size_t width) {
-  u64 borrow = 0;
-  for (std::size_t i = 0; i < width; ++i) out[i] = wide::sub(a[i], b[i], borrow);
 }
 
 std::size_t bit_length(const u64* a, std::size_t width) {
@@ -313,14 +301,14 @@ std::vector<Step> steps(const BigUint& e) {
                               [&](std::size_t x) { return compare_sum(c(x), c(x), c(i), w) < 0; });
     bool found = false;
     for (; j < i && !found; ++j) {
-      subtract(c(i), c(j), target.data(), w);
+      wide::sub_n(c(i), c(j), target.data(), w);
       const std::size_t tb = bit_length(target.data(), w);
       if (tb + 1 >= first_of_bits.size()) continue;
       const std::size_t end = std::min(first_of_bits[tb + 1], j + 1);
       const std::size_t k = partition(first_of_bits[tb], end, [&](std::size_t x) {
-        return compare(c(x), target.data(), w) < 0;
+        return wide::compare_n(c(x), target.data(), w) < 0;
       });
-      if (k < end && compare(c(k), target.data(), w) == 0) {
+      if (k < end && wide::compare_n(c(k), target.data(), w) == 0) {
         out.push_back(Step{j, k});
         found = true;
       }
