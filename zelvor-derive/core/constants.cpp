@@ -24,13 +24,6 @@ BigUint parse_fixed(std::string_view text) {
   return *v;
 }
 
-std::size_t checked_mul(std::size_t a, std::size_t b) {
-  if (a != 0 && b > std::numeric_limits<std::size_t>::max() / a) {
-    throw Stop("attempt to multiply with overflow");
-  }
-  return a * b;
-}
-
 // x * R mod m: the Montgomery form of x.
 BigUint mont(const BigUint& x, const BigUint& r, const BigUint& m) { return x * r % m; }
 
@@ -100,7 +93,7 @@ std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, cons
   // Montgomery arithmetic needs an odd modulus, and the constants below a field.
   if (m.is_even() || m <= 2) throw Stop("PrimeFieldModulus must be an odd number greater than 2");
 
-  const std::size_t bytes = checked_mul(8, limbs);
+  const std::size_t bytes = repr_bytes(limbs);
   // The bit count is a 32-bit number, like MODULUS_BITS.
   if (limbs > std::numeric_limits<std::uint32_t>::max() / 64) {
     throw Stop("attempt to multiply with overflow");

@@ -78,9 +78,6 @@ Tokens prime_field(const Tokens& input) {
   std::size_t limbs = limb_count(modulus);
   if (std::optional<Tokens> error = validate_struct(item, limbs)) return std::move(*error);
 
-  if (limbs > std::numeric_limits<std::size_t>::max() / 8) {
-    throw Stop("attempt to multiply with overflow");
-  }
   const Token& name = item.ident;
   // Resolves at the derive, like every identifier the generators create.
   Token repr = Token::ident(name.text + "Repr", kCallSite);
@@ -91,7 +88,7 @@ Tokens prime_field(const Tokens& input) {
   std::vector<Tokens> pieces;
   pieces.reserve(3);
   pieces.push_back(std::move(constants));
-  pieces.push_back(prime_field_repr_impl(repr, endianness, limbs * 8));
+  pieces.push_back(prime_field_repr_impl(repr, endianness, repr_bytes(limbs)));
   pieces.push_back(prime_field_impl(name, repr, modulus, endianness, limbs, std::move(sqrt_body)));
   return concat(std::move(pieces));
 }

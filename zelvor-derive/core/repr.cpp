@@ -1,25 +1,10 @@
 // The byte representation type and the byte-order fragments of the element's conversions.
 #include "repr.hpp"
 
-#include <limits>
-
 #include "stop.hpp"
 #include "template.hpp"
 
 namespace zelvor {
-
-namespace {
-
-// 8 bytes per limb; the limb count never gets near overflowing this, but a wrong size must
-// not silently wrap into a short array.
-std::size_t repr_bytes(std::size_t limbs) {
-  if (limbs > std::numeric_limits<std::size_t>::max() / 8) {
-    throw Stop("attempt to multiply with overflow");
-  }
-  return limbs * 8;
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> ReprEndianness::modulus_repr(const BigUint& modulus,
                                                        std::size_t bytes) const {

@@ -12,6 +12,10 @@
 
 namespace zelvor {
 
+// The representation's length in bytes, 8 a limb. The entry's size limit keeps the limb count
+// far from any overflow.
+constexpr std::size_t repr_bytes(std::size_t limbs) { return limbs * 8; }
+
 // The byte order of the representation, chosen by `PrimeFieldReprEndianness`. Its methods are
 // the only places where that choice reaches the emitted code.
 class ReprEndianness {
