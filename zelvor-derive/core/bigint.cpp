@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "messages.hpp"
 #include "stop.hpp"
 #include "wide.hpp"
 
@@ -313,7 +314,7 @@ BigUint& BigUint::operator+=(const BigUint& o) {
 }
 
 BigUint& BigUint::operator-=(const BigUint& o) {
-  if (compare_limbs(limbs_, o.limbs_) < 0) throw Stop("attempt to subtract with overflow");
+  if (compare_limbs(limbs_, o.limbs_) < 0) throw Stop(std::string(messages::kSubtractOverflow));
   u64 borrow = 0;
   for (std::size_t i = 0; i < limbs_.size(); ++i) {
     if (i >= o.limbs_.size() && borrow == 0) break;
@@ -358,7 +359,7 @@ BigUint& BigUint::operator*=(const BigUint& o) {
 }
 
 void BigUint::divmod(const BigUint& a, const BigUint& b, BigUint& quotient, BigUint& remainder) {
-  if (b.limbs_.empty()) throw Stop("attempt to divide by zero");
+  if (b.limbs_.empty()) throw Stop(std::string(messages::kDivideByZero));
   BigUint q;
   BigUint r;
   if (compare_limbs(a.limbs_, b.limbs_) < 0) {
@@ -381,7 +382,7 @@ BigUint& BigUint::operator/=(const BigUint& o) {
 }
 
 BigUint& BigUint::operator%=(const BigUint& o) {
-  if (o.limbs_.empty()) throw Stop("attempt to calculate the remainder with a divisor of zero");
+  if (o.limbs_.empty()) throw Stop(std::string(messages::kRemainderByZero));
   if (compare_limbs(limbs_, o.limbs_) < 0) return *this;
   if (o.limbs_.size() == 1) {
     // Only the remainder is wanted; the quotient limbs are overwritten in place and dropped.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "messages.hpp"
 #include "pow_fixed.hpp"
 #include "repr.hpp"
 #include "stop.hpp"
@@ -20,7 +21,7 @@ namespace {
 // The literal texts the derivation parses; a failure is an internal fault.
 BigUint parse_fixed(std::string_view text) {
   std::optional<BigUint> v = BigUint::from_decimal(text);
-  if (!v) throw Stop("called `Result::unwrap()` on an `Err` value");
+  if (!v) throw Stop(std::string(messages::kUnwrapErr));
   return *v;
 }
 
@@ -55,7 +56,7 @@ std::size_t limb_count(const BigUint& modulus) {
   BigUint capacity = BigUint(1) << 64;
   while (capacity < twice) {
     if (limbs == std::numeric_limits<std::size_t>::max())
-      throw Stop("attempt to add with overflow");
+      throw Stop(std::string(messages::kAddOverflow));
     ++limbs;
     capacity <<= 64;
   }
@@ -65,7 +66,7 @@ std::size_t limb_count(const BigUint& modulus) {
 std::uint32_t biguint_num_bits(BigUint value) {
   std::size_t bits = value.bits();
   if (bits > std::numeric_limits<std::uint32_t>::max()) {
-    throw Stop("attempt to add with overflow");
+    throw Stop(std::string(messages::kAddOverflow));
   }
   return static_cast<std::uint32_t>(bits);
 }
@@ -91,16 +92,16 @@ std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, cons
                                                          std::size_t limbs, BigUint generator) {
   const BigUint& m = modulus;
   // Montgomery arithmetic needs an odd modulus, and the constants below a field.
-  if (m.is_even() || m <= 2) throw Stop("PrimeFieldModulus must be an odd number greater than 2");
+  if (m.is_even() || m <= 2) throw Stop(std::string(messages::kEvenModulus));
 
   const std::size_t bytes = repr_bytes(limbs);
   // The bit count is a 32-bit number, like MODULUS_BITS.
   if (limbs > std::numeric_limits<std::uint32_t>::max() / 64) {
-    throw Stop("attempt to multiply with overflow");
+    throw Stop(std::string(messages::kMultiplyOverflow));
   }
   const std::uint32_t limb_bits = static_cast<std::uint32_t>(limbs) * 64;
   const std::uint32_t modulus_bits = biguint_num_bits(m);
-  if (modulus_bits > limb_bits) throw Stop("attempt to subtract with overflow");
+  if (modulus_bits > limb_bits) throw Stop(std::string(messages::kSubtractOverflow));
   const std::uint32_t repr_shave_bits = limb_bits - modulus_bits;
 
   const BigUint r = (BigUint(1) << limb_bits) % m;

@@ -15,6 +15,7 @@
 #include "element.hpp"
 #include "item.hpp"
 #include "literals.hpp"
+#include "messages.hpp"
 #include "repr.hpp"
 #include "stop.hpp"
 
@@ -42,28 +43,27 @@ std::size_t significant_digits(std::string_view text) {
 }
 
 [[noreturn]] void too_large(std::string_view name) {
-  throw Stop(std::string(name) + " is too large: at most " + std::to_string(kMaxBits) +
-             " bits are supported");
+  throw Stop(messages::too_large(name, kMaxBits));
 }
 
 // A helper attribute that must be present and hold a decimal number of at most kMaxBits.
 BigUint number_attr(std::string_view name, const std::vector<Attribute>& attrs) {
   std::optional<std::string> text = fetch_attr(name, attrs);
-  if (!text) throw Stop("Please supply a " + std::string(name) + " attribute");
+  if (!text) throw Stop(messages::missing_attribute(name));
   // Refused before conversion, whose cost grows with the square of the length.
   if (significant_digits(*text) > kMaxDigits) too_large(name);
   DecimalParse parsed = parse_decimal(*text);
-  if (!parsed.value) throw Stop(std::string(name) + " should be a number: " + parsed.error);
+  if (!parsed.value) throw Stop(messages::not_a_number(name, parsed.error));
   if (parsed.value->bits() > kMaxBits) too_large(name);
   return *parsed.value;
 }
 
 ReprEndianness endianness_attr(const std::vector<Attribute>& attrs) {
   std::optional<std::string> text = fetch_attr("PrimeFieldReprEndianness", attrs);
-  if (!text) throw Stop("Please supply a PrimeFieldReprEndianness attribute");
+  if (!text) throw Stop(messages::missing_attribute("PrimeFieldReprEndianness"));
   std::optional<ReprEndianness> endianness = parse_endianness(*text);
   // The failure carries no detail; it renders as the unit value.
-  if (!endianness) throw Stop("PrimeFieldReprEndianness should be 'big' or 'little': ()");
+  if (!endianness) throw Stop(std::string(messages::kBadEndianness));
   return *endianness;
 }
 

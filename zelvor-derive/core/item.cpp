@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "literals.hpp"
+#include "messages.hpp"
 #include "stop.hpp"
 #include "template.hpp"
 
@@ -15,7 +16,7 @@ namespace {
 
 // Item-syntax errors reach the user as the unwrap of a failed parse.
 [[noreturn]] void parse_error(const std::string& description) {
-  throw Stop("called `Result::unwrap()` on an `Err` value: " + description);
+  throw Stop(messages::unwrap_err(description));
 }
 
 // Words that cannot name an item or a field unless written raw.
@@ -353,8 +354,7 @@ bool deeper_than(const Tokens& tokens, std::size_t levels) {
 Item parse_item(const Tokens& input) {
   // The lexer and the wire decoder hold to the same cap; tokens built any other way meet it here.
   if (deeper_than(input, kMaxGroupDepth)) {
-    throw Stop("the item nests groups deeper than " + std::to_string(kMaxGroupDepth) +
-               " levels: at most " + std::to_string(kMaxGroupDepth) + " are supported");
+    throw Stop(messages::nested_too_deep(kMaxGroupDepth));
   }
   // An item handed over whole inside invisible delimiters reads as the item itself.
   const Tokens& tokens =
@@ -393,7 +393,7 @@ std::optional<std::string> fetch_attr(std::string_view name, const std::vector<A
     if (meta.shape == MetaShape::NameValue && meta.literal) {
       if (auto value = string_literal_value(*meta.literal)) return value;
     }
-    throw Stop("attribute " + std::string(name) + " should be a string");
+    throw Stop(messages::not_a_string(name));
   }
   return std::nullopt;
 }
@@ -414,25 +414,20 @@ Tokens compile_error(const std::string& message, const Tokens& piece) {
 std::optional<Tokens> validate_struct(const Item& item, std::size_t limbs) {
   std::string n = std::to_string(limbs);
   if (item.kind != ItemKind::Struct) {
-    return compile_error("PrimeField derive only works for structs.", item.tokens);
+    return compile_error(std::string(messages::kOnlyStructs), item.tokens);
   }
   if (item.shape != FieldsShape::Unnamed || item.fields.size() != 1) {
     std::string name = (item.ident.raw ? "r#" : "") + item.ident.text;
-    return compile_error("The struct must contain an array of limbs. Change this to `" + name +
-                             "([u64; " + n + "])`",
-                         {item.ident});
+    return compile_error(messages::not_one_array_field(name, n), {item.ident});
   }
   const Field& field = item.fields[0];
   Tokens elem;
   Tokens len;
   if (!split_array(field.ty, elem, len)) {
-    return compile_error(
-        "The inner field must be an array of limbs. Change this to `[u64; " + n + "]`",
-        field.tokens);
+    return compile_error(messages::field_not_an_array(n), field.tokens);
   }
   if (elem.size() != 1 || !elem[0].is_ident("u64")) {
-    return compile_error(
-        "PrimeField derive requires 64-bit limbs. Change this to `[u64; " + n + "]", field.ty);
+    return compile_error(messages::limbs_not_u64(n), field.ty);
   }
   // One pair of invisible delimiters is what a macro's `$len:expr` leaves around the literal.
   const Token* literal = nullptr;
@@ -443,14 +438,14 @@ std::optional<Tokens> validate_struct(const Item& item, std::size_t limbs) {
     literal = &len[0].children[0];
   }
   if (literal == nullptr) {
-    return compile_error("To derive PrimeField, change this to `[u64; " + n + "]`.", field.ty);
+    return compile_error(messages::length_not_a_literal(n), field.ty);
   }
   std::optional<BigUint> value = integer_literal_value(literal->text);
   if (!value || *value != BigUint(static_cast<std::uint64_t>(limbs))) {
-    return compile_error("The given modulus requires " + n + " limbs.", {*literal});
+    return compile_error(messages::wrong_length(n), {*literal});
   }
   if (!field.visibility.empty()) {
-    return compile_error("Field must not be public.", field.visibility);
+    return compile_error(std::string(messages::kFieldPublic), field.visibility);
   }
   return std::nullopt;
 }

@@ -1,6 +1,7 @@
 // The byte representation type and the byte-order fragments of the element's conversions.
 #include "repr.hpp"
 
+#include "messages.hpp"
 #include "stop.hpp"
 #include "template.hpp"
 
@@ -10,7 +11,7 @@ std::vector<std::uint8_t> ReprEndianness::modulus_repr(const BigUint& modulus,
                                                        std::size_t bytes) const {
   std::vector<std::uint8_t> digits =
       order_ == Little ? modulus.to_bytes_le() : modulus.to_bytes_be();
-  if (digits.size() > bytes) throw Stop("attempt to subtract with overflow");
+  if (digits.size() > bytes) throw Stop(std::string(messages::kSubtractOverflow));
   std::vector<std::uint8_t> padded(bytes - digits.size(), 0);
   if (order_ == Little) {
     digits.insert(digits.end(), padded.begin(), padded.end());
