@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "attributes.hpp"
 #include "bigint.hpp"
 #include "constants.hpp"
 #include "element.hpp"
@@ -59,8 +60,8 @@ BigUint number_attr(std::string_view name, const std::vector<Attribute>& attrs) 
 }
 
 ReprEndianness endianness_attr(const std::vector<Attribute>& attrs) {
-  std::optional<std::string> text = fetch_attr("PrimeFieldReprEndianness", attrs);
-  if (!text) throw Stop(messages::missing_attribute("PrimeFieldReprEndianness"));
+  std::optional<std::string> text = fetch_attr(attributes::kReprEndianness, attrs);
+  if (!text) throw Stop(messages::missing_attribute(attributes::kReprEndianness));
   std::optional<ReprEndianness> endianness = parse_endianness(*text);
   // The failure carries no detail; it renders as the unit value.
   if (!endianness) throw Stop(std::string(messages::kBadEndianness));
@@ -71,8 +72,8 @@ ReprEndianness endianness_attr(const std::vector<Attribute>& attrs) {
 
 Tokens prime_field(const Tokens& input) {
   Item item = parse_item(input);
-  BigUint modulus = number_attr("PrimeFieldModulus", item.attrs);
-  BigUint generator = number_attr("PrimeFieldGenerator", item.attrs);
+  BigUint modulus = number_attr(attributes::kModulus, item.attrs);
+  BigUint generator = number_attr(attributes::kGenerator, item.attrs);
   ReprEndianness endianness = endianness_attr(item.attrs);
 
   std::size_t limbs = limb_count(modulus);
