@@ -22,7 +22,6 @@ class ReprEndianness {
  public:
   enum Order : std::uint8_t { Big, Little };
   constexpr ReprEndianness(Order order) : order_(order) {}  // NOLINT
-  constexpr Order order() const { return order_; }
   friend constexpr bool operator==(ReprEndianness a, ReprEndianness b) {
     return a.order_ == b.order_;
   }

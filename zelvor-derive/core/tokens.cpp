@@ -57,8 +57,6 @@ bool operator==(const Token& a, const Token& b) {
   return false;
 }
 
-bool same_tokens(const Tokens& a, const Tokens& b) { return a == b; }
-
 bool can_be_raw(std::string_view name) {
   return name != "_" && name != "self" && name != "Self" && name != "super" && name != "crate";
 }

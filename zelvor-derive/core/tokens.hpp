@@ -92,9 +92,6 @@ bool can_be_raw(std::string_view name);
 // joint punctuation. Re-lexing the output gives the same tokens.
 std::string print(const Tokens& tokens);
 
-// True when both sequences are structurally equal (spans ignored); used by golden tests.
-bool same_tokens(const Tokens& a, const Tokens& b);
-
 // Appends `more` to `out` (moved).
 void append(Tokens& out, Tokens more);
 

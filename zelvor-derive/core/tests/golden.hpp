@@ -43,6 +43,9 @@ inline std::string dump(const Tokens& tokens) {
   return out;
 }
 
+// True when both sequences are structurally equal (spans ignored).
+inline bool same_tokens(const Tokens& a, const Tokens& b) { return a == b; }
+
 inline ::testing::AssertionResult TokensMatch(const Tokens& actual, std::string_view expected) {
   Tokens want = lex(expected);
   if (same_tokens(actual, want)) return ::testing::AssertionSuccess();

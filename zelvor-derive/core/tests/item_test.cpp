@@ -82,7 +82,7 @@ TEST(ItemParse, AcceptsEveryItemShape) {
     EXPECT_EQ(item.kind, c.kind);
     EXPECT_EQ(item.ident.text, c.ident);
     EXPECT_EQ(item.attrs.size(), c.attrs);
-    EXPECT_TRUE(same_tokens(item.tokens, input));
+    EXPECT_TRUE(testing::same_tokens(item.tokens, input));
     if (c.kind == ItemKind::Struct) {
       EXPECT_EQ(item.shape, c.shape);
       EXPECT_EQ(item.fields.size(), c.fields);

@@ -202,7 +202,8 @@ TEST(LexerTest, PrintedTextLexesToTheSameTokens) {
   for (const LexCase& c : kLexCases) {
     Tokens once = lex(c.source);
     std::string text = print(once);
-    EXPECT_TRUE(same_tokens(lex(text), once)) << "source: " << c.source << "\nprinted: " << text;
+    EXPECT_TRUE(testing::same_tokens(lex(text), once))
+        << "source: " << c.source << "\nprinted: " << text;
   }
 }
 

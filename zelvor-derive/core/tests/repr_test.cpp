@@ -56,7 +56,8 @@ TEST(ReprModulus, PadsToLengthInEitherOrder) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.order.modulus_repr(c.modulus, c.bytes), c.expected)
-        << c.modulus.to_hex() << " in " << c.bytes << " bytes, order " << int(c.order.order());
+        << c.modulus.to_hex() << " in " << c.bytes << " bytes, order "
+        << (c.order == ReprEndianness::Big ? "big" : "little");
   }
 }
 
@@ -208,9 +209,9 @@ TEST(ReprImpl, FullItemsForEachOrder) {
 
 TEST(ReprEndiannessParse, AcceptsExactlyBigAndLittle) {
   ASSERT_TRUE(parse_endianness("big").has_value());
-  EXPECT_EQ(parse_endianness("big")->order(), ReprEndianness::Big);
+  EXPECT_TRUE(*parse_endianness("big") == ReprEndianness::Big);
   ASSERT_TRUE(parse_endianness("little").has_value());
-  EXPECT_EQ(parse_endianness("little")->order(), ReprEndianness::Little);
+  EXPECT_TRUE(*parse_endianness("little") == ReprEndianness::Little);
   for (const char* text : {"Big", "BIG", "LITTLE", "Little", "le", "be", " little", "little ",
                            "big\n", "", "bigendian"}) {
     SCOPED_TRACE(text);

@@ -37,8 +37,8 @@ TEST(TokensTest, EqualityIsStructuralAndIgnoresSpans) {
   EXPECT_EQ(Token::group(Delimiter::Brace, kids, 1), Token::group(Delimiter::Brace, kids, 2));
   EXPECT_NE(Token::group(Delimiter::Brace, kids), Token::group(Delimiter::Brace, {}));
   SpanTable spans;
-  EXPECT_TRUE(same_tokens(lex("f(x, 'a)", &spans), lex("f ( x , 'a )")));
-  EXPECT_FALSE(same_tokens(lex("f(x)"), lex("f(x,)")));
+  EXPECT_TRUE(testing::same_tokens(lex("f(x, 'a)", &spans), lex("f ( x , 'a )")));
+  EXPECT_FALSE(testing::same_tokens(lex("f(x)"), lex("f(x,)")));
 }
 
 TEST(TokensTest, LiteralHelpers) {
