@@ -58,6 +58,8 @@ use subtle::{Choice, ConditionallySelectable, ConstantTimeEq, CtOption};
 
 pub mod derive;
 pub mod helpers;
+#[cfg(feature = "serde")]
+pub mod serde;
 
 pub use rand_core;
 pub use subtle;
