@@ -22,6 +22,7 @@ mod memcheck;
 use std::hint::black_box;
 use std::process::ExitCode;
 
+use zelvor::helpers::{from_bytes_mod_order, le_bits, Endianness};
 use zelvor::subtle::{Choice, ConstantTimeEq, CtOption};
 use zelvor::PrimeField;
 
@@ -48,6 +49,8 @@ const OPS: &[(&str, &str)] = &[
     ("sqrt", "the element (a square)"),
     ("sqrt_ratio", "both elements"),
     ("pow", "the element and the exponent"),
+    ("from_bytes_mod_order", "64 input bytes"),
+    ("le_bits", "the element"),
 ];
 
 /// Runs `op` on `secret` with every byte of `secret` undefined, and hands back its result
@@ -124,6 +127,17 @@ where
         "pow" => element(&measure((a, [0x2545_f491_4f6c_dd1du64; 4]), |(a, e)| {
             a.pow(e)
         })),
+        "from_bytes_mod_order" => {
+            let mut bytes = [0u8; 64];
+            for (i, b) in bytes.iter_mut().enumerate() {
+                *b = (i as u8).wrapping_mul(0x9d) ^ 0x5a;
+            }
+            element(&measure(bytes, |bytes| {
+                from_bytes_mod_order::<F>(&bytes, Endianness::Big)
+            }))
+        }
+        // The count of set bits, summed without a branch.
+        "le_bits" => measure(a, |a| le_bits(&a).map(u32::from).sum::<u32>()).to_string(),
         _ => return None,
     })
 }
