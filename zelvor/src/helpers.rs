@@ -227,9 +227,9 @@ impl Endianness {
 /// # }
 /// ```
 ///
-/// Hashing a message to a field element with RFC 9380's
-/// `expand_message_xmd` and SHA-256, then storing it with serde (features
-/// `derive` and `serde`; `sha2` and `serde_json` in the caller's
+/// Hashing a message to a field element with RFC 9380's `hash_to_field`
+/// (`expand_message_xmd` with SHA-256), then storing it with serde (features
+/// `derive` and `serde`; `sha2`, `serde` and `serde_json` in the caller's
 /// dependencies):
 ///
 /// ```
@@ -237,20 +237,19 @@ impl Endianness {
 /// use sha2::{Digest, Sha256};
 /// use zelvor::helpers::{from_bytes_mod_order, Endianness};
 ///
-/// /// RFC 9380's expand_message_xmd with SHA-256, for up to 255 × 32 bytes.
+/// /// RFC 9380's expand_message_xmd with SHA-256 (a 64-byte block), filling `out`.
 /// fn expand_message_xmd(msg: &[u8], dst: &[u8], out: &mut [u8]) {
-///     let ell = out.len().div_ceil(32);
-///     assert!(ell <= 255 && dst.len() <= 255);
+///     assert!(out.len() <= 255 * 32 && dst.len() <= 255);
 ///     let dst_prime = [dst, &[dst.len() as u8]].concat();
 ///     let b0 = Sha256::new().chain_update([0u8; 64]).chain_update(msg)
 ///         .chain_update((out.len() as u16).to_be_bytes()).chain_update([0u8])
 ///         .chain_update(&dst_prime).finalize();
-///     let mut bi = Sha256::new().chain_update(b0).chain_update([1u8])
+///     let mut b = Sha256::new().chain_update(b0).chain_update([1u8])
 ///         .chain_update(&dst_prime).finalize();
 ///     for (i, chunk) in out.chunks_mut(32).enumerate() {
-///         chunk.copy_from_slice(&bi[..chunk.len()]);
-///         let xor: Vec<u8> = b0.iter().zip(&bi).map(|(a, b)| a ^ b).collect();
-///         bi = Sha256::new().chain_update(xor).chain_update([i as u8 + 2])
+///         chunk.copy_from_slice(&b[..chunk.len()]);
+///         let xor: Vec<u8> = b0.iter().zip(&b).map(|(x, y)| x ^ y).collect();
+///         b = Sha256::new().chain_update(xor).chain_update([i as u8 + 2])
 ///             .chain_update(&dst_prime).finalize();
 ///     }
 /// }
@@ -259,29 +258,32 @@ impl Endianness {
 ///     /// The field of the P-256 curve's coordinates.
 ///     #[derive(zelvor::PrimeField)]
 ///     #[PrimeFieldModulus = "115792089210356248762697446949407573530086143415290314195533631308867097853951"]
-///     #[PrimeFieldGenerator = "3"]
+///     #[PrimeFieldGenerator = "6"]
 ///     #[PrimeFieldReprEndianness = "big"]
 ///     pub struct Fp([u64; 5]);
 /// }
 /// use p256::Fp;
 ///
-/// #[derive(serde::Serialize, serde::Deserialize, PartialEq, Debug)]
+/// #[derive(serde::Serialize, serde::Deserialize)]
 /// struct Stored {
 ///     #[serde(with = "zelvor::serde::canonical")]
 ///     u: Fp,
 /// }
 ///
 /// pub fn main() {
-///     // hash_to_field with count 1: L = ceil((256 + 128) / 8) = 48 bytes.
-///     let mut uniform = [0u8; 48];
-///     expand_message_xmd(b"abc", b"QUUX-V01-CS02-with-P256_XMD:SHA-256_SSWU_RO_", &mut uniform);
-///     let u: Fp = from_bytes_mod_order(&uniform, Endianness::Big);
+///     // hash_to_field(msg, 2): two elements of L = ceil((256 + 128) / 8) = 48 bytes each,
+///     // read big-endian and reduced modulo p.
+///     let dst = b"QUUX-V01-CS02-with-P256_XMD:SHA-256_SSWU_RO_";
+///     let mut uniform = [0u8; 96];
+///     expand_message_xmd(b"abc", dst, &mut uniform);
+///     let u0: Fp = from_bytes_mod_order(&uniform[..48], Endianness::Big);
 ///
-///     let json = serde_json::to_string(&Stored { u }).unwrap();
+///     // The RFC's u0 for "abc", in the field's 40 big-endian bytes as serde writes them.
+///     let json = serde_json::to_string(&Stored { u: u0 }).unwrap();
+///     assert_eq!(json, concat!(r#"{"u":"0000000000000000"#,
+///         r#"afe47f2ea2b10465cc26ac403194dfb68b7f5ee865cda61e9f3e07a537220af1"}"#));
 ///     let back: Stored = serde_json::from_str(&json).unwrap();
-///     assert_eq!(back.u, u);
-///     // The field's bytes are big-endian: the hex text reads as the number.
-///     assert!(json.starts_with(r#"{"u":"0000000000000000"#));
+///     assert_eq!(back.u, u0);
 /// }
 /// # }
 /// # fn main() {
@@ -305,10 +307,16 @@ pub fn from_bytes_mod_order<F: PrimeField>(bytes: &[u8], order: Endianness) -> F
             }
             F::from(word)
         } else {
+            // The chunk's bytes at the low end of the representation, turned round if the
+            // two orders differ.
             let mut repr = F::Repr::default();
-            let out = repr.as_mut();
-            for k in 0..chunk.len() {
-                out[repr_order.index(repr_len, k)] = chunk[order.index(chunk.len(), k)];
+            let out = match repr_order {
+                Endianness::Little => &mut repr.as_mut()[..chunk.len()],
+                Endianness::Big => &mut repr.as_mut()[repr_len - chunk.len()..],
+            };
+            out.copy_from_slice(chunk);
+            if order != repr_order {
+                out.reverse();
             }
             let value = F::from_repr(repr);
             debug_assert!(bool::from(value.is_some()), "a chunk is below m");
