@@ -92,7 +92,7 @@ fn from_bytes(bytes: &[u8], order: Endianness) -> BigUint {
 fn inputs<F: Described>(order: Endianness, random: usize) -> Vec<Vec<u8>> {
     let m = modulus::<F>();
     let repr_len = 8 * F::LIMBS;
-    let mut rng = SplitMix64::new(0x0b17_e5 ^ F::LIMBS as u64);
+    let mut rng = SplitMix64::new(0x000b_17e5 ^ F::LIMBS as u64);
     let lengths = [
         0,
         1,
@@ -348,7 +348,6 @@ fn suites() -> HashMap<String, Suite> {
 }
 
 fn unhex(text: &str) -> Vec<u8> {
-    assert!(text.len() % 2 == 0, "odd hex {text}");
     (0..text.len())
         .step_by(2)
         .map(|i| u8::from_str_radix(&text[i..i + 2], 16).unwrap())

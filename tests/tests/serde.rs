@@ -120,7 +120,7 @@ fn check<F: Described>() {
     }
 
     // Wrong lengths, bad digits and wrong types in JSON.
-    let good = hex(&F::ONE.to_repr().as_ref().to_vec());
+    let good = hex(F::ONE.to_repr().as_ref());
     let cases = [
         (good[2..].to_string(), "invalid length"),
         (format!("{good}00"), "invalid length"),

@@ -190,9 +190,9 @@ impl Endianness {
 /// Reduces the integer held in `bytes`, in the byte order `order`, modulo m.
 ///
 /// Any length is accepted: no bytes give zero, and inputs shorter or many
-/// times longer than the field's representation reduce alike. With 16 bytes
-/// (128 bits) more than [`NUM_BITS`](PrimeField::NUM_BITS), the result is
-/// within 2^-128 of uniform for uniform input, which is how hashing to a
+/// times longer than the field's representation reduce alike. Uniform input
+/// of at least [`NUM_BITS`](PrimeField::NUM_BITS) + 128 bits gives a result
+/// within statistical distance 2^-128 of uniform, which is how hashing to a
 /// field uses it (see the example below).
 ///
 /// The work done depends on the length of `bytes` only: the input is read in
@@ -208,7 +208,8 @@ impl Endianness {
 /// else.
 ///
 /// For 64 bytes into a 4-limb field this costs 3 chunk conversions, 2
-/// multiplications and a conversion of the chunk weight;
+/// multiplications, the conversion of the chunk weight and one `to_repr` of
+/// [`ONE`](crate::Field::ONE) to learn the field's byte order;
 /// `BENCHMARKS.md` has its time.
 ///
 /// ```
