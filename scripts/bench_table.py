@@ -153,7 +153,7 @@ def main():
     w("`zelvor::helpers::from_be_bytes_mod_order` on 64 random bytes (the wide reduction of "
       "hashing to a field) against ark-ff's `from_be_bytes_mod_order`, per element of a batch of "
       "256; both give the same elements. ✓/✗ marks the goal of at most 3 × the time of one "
-      "`mul` per 8 input bytes, with `mul` from the table above.\n\n")
+      "`mul` per 8 input bytes, with ours `mul` from the same run.\n\n")
     w(f"{reduction_table(medians)}\n\n")
 
     w("## Expansion cost of the C++ entry\n\n")
