@@ -162,6 +162,26 @@ def asm_goal_table(asms):
     return "\n".join(rows)
 
 
+def reduction_table(t):
+    """64 bytes reduced modulo m, against one multiplication per 8 input bytes (goal: ≤ 3×)."""
+    rows = [
+        "| field | ours | ark-ff | 8 × ours `mul` | ours / (8 × `mul`) | ours/ark-ff |",
+        "| --- | ---: | ---: | ---: | ---: | ---: |",
+    ]
+    for field, title in [("Fr", "Fr (4 limbs)"), ("Fq", "Fq (6 limbs)")]:
+        g = f"{field}/from_bytes_mod_order_64"
+        mul = t.time(f"{field}/mul", "ours")
+        eight = 8 * mul if mul is not None else None
+        # Per run, as the other ratios: ours against eight of the same run's products.
+        per_mul = [r[(g, "ours")] / (8 * r[(f"{field}/mul", "ours")]) for r in t.runs
+                   if r.get((g, "ours")) and r.get((f"{field}/mul", "ours"))]
+        rows.append(f"| {title} | {fmt_time(t.time(g, 'ours'))} | "
+                    f"{fmt_time(t.time(g, 'ark-ff'))} | {fmt_time(eight)} | "
+                    f"{fmt_ratios(per_mul, 3.0)} | "
+                    f"{fmt_ratios(t.ratios(g, 'ours', 'ark-ff'))} |")
+    return "\n".join(rows)
+
+
 def entry_rows(path):
     """{(name, limbs): {'median_us':…, counters…}} from Google Benchmark's JSON with aggregates."""
     with open(path) as f:
@@ -258,6 +278,13 @@ def main():
           "changes. ✓/✗: the goal ours ≤ ark-ff for add, sub, neg and double, within 3 % for mul "
           "and square.\n\n")
         w(asm_goal_table(asms) + "\n\n")
+
+    w("### Reduction of 64 bytes modulo m\n\n")
+    w("`zelvor::helpers::from_be_bytes_mod_order` on 64 random bytes (the wide reduction of "
+      "hashing to a field) against ark-ff's `from_be_bytes_mod_order`, per element of a batch of "
+      "256; both give the same elements. ✓/✗ marks the goal of at most 3 × the time of one "
+      "`mul` per 8 input bytes, with ours `mul` from the same run.\n\n")
+    w(f"{reduction_table(timings)}\n\n")
 
     w("## Expansion cost of the C++ entry\n\n")
     w("Release build of the core (`cmake --preset release`). `entry` is `prime_field` on lexed "
