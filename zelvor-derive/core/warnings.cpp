@@ -1,0 +1,188 @@
+// Checks of the modulus and the generator with bounded effort, and the deprecated-item uses
+// that carry their warnings to the compiler.
+#include "warnings.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "constants.hpp"
+#include "numtheory.hpp"
+
+namespace zelvor {
+namespace {
+
+// The search for a generator to suggest stops below this.
+constexpr std::uint32_t kSuggestBound = 1u << 16;
+
+const std::array<std::string_view, 3> kHelpers = {"PrimeFieldModulus", "PrimeFieldGenerator",
+                                                  "PrimeFieldReprEndianness"};
+
+std::string join(const std::vector<BigUint>& xs) {
+  std::string out;
+  for (const BigUint& x : xs) out += (out.empty() ? "" : ", ") + x.to_decimal();
+  return out;
+}
+
+std::string generator_attr(const std::string& value) {
+  return "`#[PrimeFieldGenerator = \"" + value + "\"]`";
+}
+
+// The primes of m - 1 the derive knows: those below the trial bound and a cofactor that
+// passes the quick test; `complete` when that is all of them.
+struct GroupPrimes {
+  std::vector<BigUint> odd;  // 2 is the residue check
+  bool complete = false;
+};
+
+GroupPrimes group_primes(const BigUint& m, bool with_cofactor) {
+  numtheory::TrialDivision trial = numtheory::trial_divide(m - 1, kWarnTrialBound);
+  GroupPrimes out;
+  for (BigUint& q : trial.primes) {
+    if (q != 2) out.odd.push_back(std::move(q));
+  }
+  out.complete = trial.rest == 1;
+  if (with_cofactor && !out.complete && numtheory::quick_primality(trial.rest).prime()) {
+    out.odd.push_back(trial.rest);
+    out.complete = true;
+  }
+  return out;
+}
+
+// What to write instead of a generator that does not generate: the smallest non-residue in no
+// subgroup found, named a generator when m - 1 is fully factored.
+std::string suggestion(const BigUint& m) {
+  const GroupPrimes primes = group_primes(m, true);
+  for (std::uint32_t c = 2; c < kSuggestBound && BigUint(c) < m; ++c) {
+    if (numtheory::jacobi(c, m) != -1) continue;
+    if (!numtheory::missed_primes(c, m, primes.odd).empty()) continue;
+    return "write " + generator_attr(std::to_string(c)) +
+           (primes.complete ? ", the smallest generator"
+                            : ", the smallest quadratic non-residue in none of the subgroups "
+                              "found (m - 1 is not fully factored)");
+  }
+  return "write a generator of the multiplicative group";
+}
+
+bool is_lint_attr(const Attribute& attr) {
+  const Tokens& c = attr.content;
+  if (c.size() != 2 || !c[1].is_group(Delimiter::Parenthesis)) return false;
+  for (std::string_view level : {"allow", "warn", "deny", "forbid", "expect"}) {
+    if (c[0].is_ident(level)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& modulus,
+                                             const BigUint& generator) {
+  std::vector<ParamWarning> out;
+  const std::string& name = item.ident.text;
+  const BigUint& m = modulus;
+  const std::vector<const Attribute*> moduli = named_attrs("PrimeFieldModulus", item.attrs);
+  const std::vector<const Attribute*> generators = named_attrs("PrimeFieldGenerator", item.attrs);
+  const SpanId modulus_span = attr_value_span(*moduli.front());
+  const SpanId generator_span = attr_value_span(*generators.front());
+
+  const BigUint g = generator % m;
+  const BigUint m1 = m - 1;
+  // The strong test runs to base g when it can, since the orders of g come with the same power.
+  numtheory::Primality primality = numtheory::trial_primality(m);
+  std::string base = "2";
+  std::optional<std::vector<BigUint>> missed;
+  if (primality.prime() && m >= 1000) {
+    const std::vector<BigUint> odd = group_primes(m, false).odd;
+    if (g > 1 && g < m1) {
+      numtheory::BaseCheck check = numtheory::strong_test_and_orders(g, m, odd);
+      if (check.probable_prime) {
+        missed = std::move(check.missed);
+      } else {
+        base = g.to_decimal();
+        primality = {numtheory::Primality::Verdict::MillerRabin, 0};
+      }
+    } else {
+      primality = numtheory::quick_primality(m);
+      if (primality.prime()) missed = numtheory::missed_primes(g, m, odd);
+    }
+  }
+  if (!primality.prime()) {
+    const std::string why =
+        primality.verdict == numtheory::Primality::Verdict::SmallFactor
+            ? "it is divisible by " + std::to_string(primality.factor)
+            : "it is not a strong probable prime to base " + base;
+    out.push_back({"PrimeFieldModulus", modulus_span,
+                   "the modulus of " + name + " is not prime (" + why + "): " + name +
+                       " is not a field, and its inverses and square roots are wrong; write a "
+                       "prime modulus"});
+  }
+  const std::string written = generator.to_decimal();
+  if (g.is_zero()) {
+    out.push_back({"PrimeFieldGenerator", generator_span,
+                   "the generator " + written + " of " + name +
+                       " is 0 modulo the modulus: the field uses 0, so MULTIPLICATIVE_GENERATOR, "
+                       "ROOT_OF_UNITY and every constant derived from them are 0 and sqrt "
+                       "finds no root; " +
+                       (primality.prime() ? suggestion(m) : "write a generator")});
+  } else if (generator >= m) {
+    out.push_back({"PrimeFieldGenerator", generator_span,
+                   "the generator " + written + " of " + name +
+                       " is not below the modulus: the field uses " + g.to_decimal() +
+                       "; write " + generator_attr(g.to_decimal())});
+  }
+  if (primality.prime() && !g.is_zero()) {
+    if (numtheory::jacobi(g, m) == 1) {
+      const bool tonelli_shanks = numtheory::trailing_zeros(m1) > 1;
+      out.push_back({"PrimeFieldGenerator", generator_span,
+                     "the generator " + written + " of " + name +
+                         " is a quadratic residue: ROOT_OF_UNITY does not have order 2^S" +
+                         (tonelli_shanks ? " and sqrt misses roots" : "") + "; " +
+                         suggestion(m)});
+    } else if (missed && !missed->empty()) {
+      out.push_back({"PrimeFieldGenerator", generator_span,
+                     "the generator " + written + " of " + name +
+                         " does not generate the multiplicative group (g^((m - 1) / q) = 1 for "
+                         "q = " +
+                         join(*missed) + "), so MULTIPLICATIVE_GENERATOR is not one; " +
+                         suggestion(m)});
+    }
+  }
+  for (std::string_view helper : kHelpers) {
+    const std::vector<const Attribute*> given = named_attrs(helper, item.attrs);
+    for (std::size_t i = 1; i < given.size(); ++i) {
+      out.push_back({std::string(helper), attr_value_span(*given[i]),
+                     std::string(helper) +
+                         " is given more than once: the first one is used and this one is "
+                         "ignored; remove it"});
+    }
+  }
+  return out;
+}
+
+Tokens warning_items(const std::vector<ParamWarning>& warnings,
+                     const std::vector<Attribute>& attrs) {
+  if (warnings.empty()) return {};
+  Tokens lints;
+  for (const Attribute& attr : attrs) {
+    if (is_lint_attr(attr)) append(lints, attr.tokens);
+  }
+  const Template item(R"rs(
+    $lints
+    const _: () = {
+        #[deprecated(note = $note)]
+        struct $name;
+        let _ = $use;
+    };
+  )rs");
+  std::vector<Tokens> pieces;
+  for (const ParamWarning& w : warnings) {
+    pieces.push_back(item.fill({{"lints", lints},
+                                {"note", string_lit(w.note)},
+                                {"name", Token::ident(w.attr)},
+                                {"use", Token::ident(w.attr, w.span)}}));
+  }
+  return concat(std::move(pieces));
+}
+
+}  // namespace zelvor
