@@ -702,15 +702,18 @@ std::optional<Tokens> validate_struct(const Item& item, std::size_t limbs) {
   // A where clause alone bounds only concrete types, which hold or fail without the derive.
   if (!item.generics.empty()) {
     std::string name = (item.ident.raw ? "r#" : "") + item.ident.text;
-    return compile_error("PrimeField derive does not support generic parameters or a where "
-                         "clause. Change this to `struct " + name + "([u64; " + n + "]);`",
-                         item.generics);
+    return compile_error(
+        "PrimeField derive does not support generic parameters or a where "
+        "clause. Change this to `struct " +
+            name + "([u64; " + n + "]);`",
+        item.generics);
   }
   for (const Attribute& attr : item.attrs) {
     if (is_packed_repr(attr)) {
-      return compile_error("PrimeField derive does not support `#[repr(packed)]`: the limbs "
-                           "must stay aligned. Remove `packed` from this attribute.",
-                           attr.tokens);
+      return compile_error(
+          "PrimeField derive does not support `#[repr(packed)]`: the limbs "
+          "must stay aligned. Remove `packed` from this attribute.",
+          attr.tokens);
     }
   }
   return std::nullopt;

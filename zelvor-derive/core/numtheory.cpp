@@ -38,6 +38,23 @@ std::vector<std::uint32_t> odd_primes_below(std::uint32_t bound) {
   return primes;
 }
 
+// n mod p for each p of `primes`: one pass over n's limbs per run of primes whose product
+// stays below 2^32, where a pass per prime would cost as many passes as primes.
+std::vector<std::uint32_t> residues(const BigUint& n, const std::vector<std::uint32_t>& primes) {
+  std::vector<std::uint32_t> out;
+  out.reserve(primes.size());
+  for (std::size_t i = 0; i < primes.size();) {
+    std::uint64_t product = primes[i];
+    std::size_t j = i + 1;
+    while (j < primes.size() && product * primes[j] < (std::uint64_t(1) << 32)) {
+      product *= primes[j++];
+    }
+    const std::uint32_t r = mod_small(n, static_cast<std::uint32_t>(product));
+    for (; i < j; ++i) out.push_back(r % primes[i]);
+  }
+  return out;
+}
+
 BigUint sub_mod(const BigUint& a, const BigUint& b, const BigUint& n) {
   return a >= b ? a - b : a + n - b;
 }
@@ -267,9 +284,11 @@ Primality trial_primality(const BigUint& n) {
   if (n < 2) return {V::BelowTwo, 0};
   if (n == 2) return {V::ProbablePrime, 0};
   if (n.is_even()) return {V::SmallFactor, 2};
-  for (std::uint32_t p : odd_primes_below(kSmallPrimeBound)) {
-    if (n == p) return {V::ProbablePrime, 0};
-    if (mod_small(n, p) == 0) return {V::SmallFactor, p};
+  const std::vector<std::uint32_t> primes = odd_primes_below(kSmallPrimeBound);
+  const std::vector<std::uint32_t> r = residues(n, primes);
+  for (std::size_t i = 0; i < primes.size(); ++i) {
+    if (n == primes[i]) return {V::ProbablePrime, 0};
+    if (r[i] == 0) return {V::SmallFactor, primes[i]};
   }
   return {V::ProbablePrime, 0};
 }
@@ -281,6 +300,41 @@ Primality quick_primality(const BigUint& n) {
   return trial;
 }
 
+namespace {
+
+// base^e in Montgomery form, a bit at a time: for the short exponents below, where a table
+// would cost more than it saves.
+std::vector<std::uint64_t> pow_short(Montgomery& mont, const std::vector<std::uint64_t>& base,
+                                     const BigUint& e, const std::vector<std::uint64_t>& one) {
+  std::vector<std::uint64_t> acc = one;
+  for (std::size_t b = e.bits(); b-- > 0;) {
+    mont.mul(acc, acc);
+    if (e.bit(b)) mont.mul(acc, base);
+  }
+  return acc;
+}
+
+// Appends the primes q of [lo, hi) with z^(Q/q) = 1, Q their product, halving the range so
+// that each level raises z by about Q once instead of once per prime.
+void missed_in(Montgomery& mont, const std::vector<std::uint64_t>& z,
+               const std::vector<BigUint>& primes, std::size_t lo, std::size_t hi,
+               const std::vector<std::uint64_t>& one, std::vector<BigUint>& missed) {
+  if (hi - lo == 1) {
+    if (z == one) missed.push_back(primes[lo]);
+    return;
+  }
+  const std::size_t mid = lo + (hi - lo) / 2;
+  auto product = [&](std::size_t a, std::size_t b) {
+    BigUint p = 1;
+    for (std::size_t i = a; i < b; ++i) p *= primes[i];
+    return p;
+  };
+  missed_in(mont, pow_short(mont, z, product(mid, hi), one), primes, lo, mid, one, missed);
+  missed_in(mont, pow_short(mont, z, product(lo, mid), one), primes, mid, hi, one, missed);
+}
+
+}  // namespace
+
 BaseCheck strong_test_and_orders(const BigUint& g, const BigUint& n,
                                  const std::vector<BigUint>& odd_primes) {
   const BigUint n1 = n - 1;
@@ -289,20 +343,23 @@ BaseCheck strong_test_and_orders(const BigUint& g, const BigUint& n,
   BigUint q_all = 1;
   for (const BigUint& q : odd_primes) q_all *= q;
   // g^(t / Q) once; every other power is a short one of it.
-  const BigUint x = exp(g, t / q_all, n);
-  BaseCheck out;
-  BigUint y = exp(x, q_all, n);  // g^t
-  bool passes = y == 1 || y == n1;
-  for (std::uint32_t i = 1; i < s && !passes && y != 1; ++i) {
-    y = y * y % n;
-    passes = y == n1;
+  Montgomery mont(n);
+  const std::vector<std::uint64_t> one = mont.to_mont(1);
+  const std::vector<std::uint64_t> minus_one = mont.to_mont(n1);
+  const std::vector<std::uint64_t> x = mont.to_mont(exp(g, t / q_all, n));
+  std::vector<std::uint64_t> y = pow_short(mont, x, q_all, one);  // g^t
+  bool passes = y == one || y == minus_one;
+  for (std::uint32_t i = 1; i < s && !passes && y != one; ++i) {
+    mont.mul(y, y);
+    passes = y == minus_one;
   }
+  BaseCheck out;
   if (!passes) return out;
   out.probable_prime = true;
-  const BigUint two_s = BigUint(1) << s;
-  for (const BigUint& q : odd_primes) {
-    if (exp(exp(x, q_all / q, n), two_s, n) == 1) out.missed.push_back(q);
-  }
+  if (odd_primes.empty()) return out;
+  std::vector<std::uint64_t> z = x;  // x^(2^s), of order dividing Q
+  for (std::uint32_t i = 0; i < s; ++i) mont.mul(z, z);
+  missed_in(mont, z, odd_primes, 0, odd_primes.size(), one, out.missed);
   return out;
 }
 
@@ -311,17 +368,17 @@ TrialDivision trial_divide(const BigUint& n, std::uint32_t bound) {
   TrialDivision out{{}, n};
   BigUint& rest = out.rest;
   auto take = [&](std::uint32_t p) {
-    if (mod_small(rest, p) != 0) return;
+    if (mod_small(rest, p) != 0) return;  // 2, whose residue is not known yet
     out.primes.push_back(BigUint(p));
     do {
       rest /= BigUint(p);
     } while (mod_small(rest, p) == 0);
   };
   if (bound > 2) take(2);
-  for (std::uint32_t p : odd_primes_below(bound)) {
-    // What is left has no factor below p, so below p^2 it is 1 or a prime.
-    if (rest.fits_u64() && std::uint64_t(p) * p > rest.low_u64()) break;
-    take(p);
+  const std::vector<std::uint32_t> primes = odd_primes_below(bound);
+  const std::vector<std::uint32_t> r = residues(n, primes);
+  for (std::size_t i = 0; i < primes.size(); ++i) {
+    if (r[i] == 0) take(primes[i]);
   }
   return out;
 }

@@ -108,10 +108,9 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
     }
   }
   if (!primality.prime()) {
-    const std::string why =
-        primality.verdict == numtheory::Primality::Verdict::SmallFactor
-            ? "it is divisible by " + std::to_string(primality.factor)
-            : "it is not a strong probable prime to base " + base;
+    const std::string why = primality.verdict == numtheory::Primality::Verdict::SmallFactor
+                                ? "it is divisible by " + std::to_string(primality.factor)
+                                : "it is not a strong probable prime to base " + base;
     out.push_back({"PrimeFieldModulus", modulus_span,
                    "the modulus of " + name + " is not prime (" + why + "): " + name +
                        " is not a field, and its inverses and square roots are wrong; write a "
@@ -128,8 +127,8 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
   } else if (generator >= m) {
     out.push_back({"PrimeFieldGenerator", generator_span,
                    "the generator " + written + " of " + name +
-                       " is not below the modulus: the field uses " + g.to_decimal() +
-                       "; write " + generator_attr(g.to_decimal())});
+                       " is not below the modulus: the field uses " + g.to_decimal() + "; write " +
+                       generator_attr(g.to_decimal())});
   }
   if (primality.prime() && !g.is_zero()) {
     if (numtheory::jacobi(g, m) == 1) {
@@ -137,8 +136,7 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
       out.push_back({"PrimeFieldGenerator", generator_span,
                      "the generator " + written + " of " + name +
                          " is a quadratic residue: ROOT_OF_UNITY does not have order 2^S" +
-                         (tonelli_shanks ? " and sqrt misses roots" : "") + "; " +
-                         suggestion(m)});
+                         (tonelli_shanks ? " and sqrt misses roots" : "") + "; " + suggestion(m)});
     } else if (missed && !missed->empty()) {
       out.push_back({"PrimeFieldGenerator", generator_span,
                      "the generator " + written + " of " + name +

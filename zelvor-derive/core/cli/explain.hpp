@@ -18,7 +18,6 @@ namespace zelvor::explain {
 using numtheory::Factorization;
 using numtheory::Primality;
 
-
 // ---- Power chains ----------------------------------------------------------------------------
 
 // The cost of a straight-line power emitted for a fixed exponent.

@@ -423,3 +423,40 @@ TEST(ExplainReport, Warnings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The derive's one-power check against the separate tests it stands for.
+TEST(NumtheoryBaseCheck, AgreesWithMillerRabinAndThePowers) {
+  gmp_randclass rng(gmp_randinit_default);
+  rng.seed(13);
+  for (unsigned bits : {20u, 64u, 127u, 381u}) {
+    for (int i = 0; i < 12; ++i) {
+      mpz_class n = rng.get_z_bits(bits) | 1;
+      if (i % 2 == 0) mpz_nextprime(n.get_mpz_t(), n.get_mpz_t());
+      const BigUint m = from_mpz(n);
+      if (m < 5) continue;
+      const nt::TrialDivision trial = nt::trial_divide(m - 1, 1024);
+      std::vector<BigUint> odd;
+      for (const BigUint& q : trial.primes) {
+        if (q != 2) odd.push_back(q);
+      }
+      for (std::uint64_t g : {2u, 3u, 5u, 7u, 10u}) {
+        if (BigUint(g) >= m - 1) continue;
+        const nt::BaseCheck check = nt::strong_test_and_orders(g, m, odd);
+        ASSERT_EQ(check.probable_prime, nt::miller_rabin(m, g)) << n.get_str() << " " << g;
+        if (check.probable_prime && gmp_prime(n)) {
+          EXPECT_EQ(check.missed, nt::missed_primes(g, m, odd)) << n.get_str() << " " << g;
+        }
+      }
+    }
+  }
+}
+
+TEST(NumtheoryTrialDivision, FindsEachSmallPrimeOnce) {
+  const nt::TrialDivision t = nt::trial_divide(BigUint(2 * 2 * 3 * 1021) * dec("1000003"), 1024);
+  EXPECT_EQ(t.primes, (std::vector<BigUint>{2, 3, 1021}));
+  EXPECT_EQ(t.rest, dec("1000003"));
+}
+
+}  // namespace
