@@ -13,9 +13,6 @@
 namespace zelvor {
 namespace {
 
-// The search for a generator to suggest stops below this.
-constexpr std::uint32_t kSuggestBound = 1u << 16;
-
 const std::array<std::string_view, 3> kHelpers = {"PrimeFieldModulus", "PrimeFieldGenerator",
                                                   "PrimeFieldReprEndianness"};
 
@@ -29,11 +26,12 @@ std::string generator_attr(const std::string& value) {
   return "`#[PrimeFieldGenerator = \"" + value + "\"]`";
 }
 
-// The primes of m - 1 the derive knows: those below the trial bound and a cofactor that
-// passes the quick test; `complete` when that is all of them.
+// The primes of m - 1 the derive knows: the odd ones below the trial bound (2 is the residue
+// check) and, when asked for, what is left if it passes the quick test.
 struct GroupPrimes {
-  std::vector<BigUint> odd;  // 2 is the residue check
-  bool complete = false;
+  std::vector<BigUint> odd;
+  std::optional<BigUint> cofactor;
+  bool complete = false;  // all of them
 };
 
 GroupPrimes group_primes(const BigUint& m, bool with_cofactor) {
@@ -44,19 +42,26 @@ GroupPrimes group_primes(const BigUint& m, bool with_cofactor) {
   }
   out.complete = trial.rest == 1;
   if (with_cofactor && !out.complete && numtheory::quick_primality(trial.rest).prime()) {
-    out.odd.push_back(trial.rest);
+    out.cofactor = std::move(trial.rest);
     out.complete = true;
   }
   return out;
 }
 
 // What to write instead of a generator that does not generate: the smallest non-residue in no
-// subgroup found, named a generator when m - 1 is fully factored.
+// subgroup found, named a generator when m - 1 is fully factored. Each candidate costs a full
+// power, so the search gives up after a few.
 std::string suggestion(const BigUint& m) {
+  constexpr int kMaxPowers = 16;
   const GroupPrimes primes = group_primes(m, true);
-  for (std::uint32_t c = 2; c < kSuggestBound && BigUint(c) < m; ++c) {
+  const BigUint m1 = m - 1;
+  int powers = 0;
+  for (std::uint32_t c = 2; BigUint(c) < m1 && powers < kMaxPowers; ++c) {
     if (numtheory::jacobi(c, m) != -1) continue;
-    if (!numtheory::missed_primes(c, m, primes.odd).empty()) continue;
+    ++powers;
+    if (!numtheory::strong_test_and_orders(c, m, primes.odd).missed.empty()) continue;
+    // The cofactor's exponent (m - 1) / P is the short, smooth part of m - 1.
+    if (primes.cofactor && exp(c, m1 / *primes.cofactor, m) == 1) continue;
     return "write " + generator_attr(std::to_string(c)) +
            (primes.complete ? ", the smallest generator"
                             : ", the smallest quadratic non-residue in none of the subgroups "
