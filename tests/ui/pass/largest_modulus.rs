@@ -1,4 +1,6 @@
-//! The largest modulus accepted: 2111 bits, 33 limbs, in the dev profile with debug info.
+//! The largest modulus accepted: 2111 bits, 33 limbs, built in the dev profile with debug info
+//! (one limb more overflows rustc's stack there). `main` reaches every operation, so each one
+//! is compiled, and checks a few identities.
 use zelvor::PrimeField;
 
 #[derive(PrimeField)]
@@ -7,4 +9,32 @@ use zelvor::PrimeField;
 #[PrimeFieldReprEndianness = "little"]
 pub struct Fp([u64; 33]);
 
-fn main() {}
+fn exercise<F: PrimeField + From<u64>>() {
+    let x = F::from(7u64);
+    let y = F::from(11u64);
+    assert_eq!(x * x.invert().unwrap(), F::ONE);
+    assert_eq!((x * x).sqrt().unwrap().square(), x * x);
+    assert_eq!(
+        F::sqrt_ratio(&(x * x), &y).0.unwrap_u8(),
+        F::sqrt(&(x * x * y.invert().unwrap()))
+            .is_some()
+            .unwrap_u8()
+    );
+    assert_eq!((x + y) - y, x);
+    assert_eq!(-x + x.double(), x);
+    assert_eq!(x.cube(), x.pow_vartime([3u64]));
+    assert_eq!(x.pow([5u64]), x.square().square() * x);
+    assert_eq!(F::from_repr(x.to_repr()).unwrap(), x);
+    assert_eq!(F::from_str_vartime("7"), Some(x));
+    assert_eq!(x.is_odd().unwrap_u8(), 1);
+    assert_eq!(F::ROOT_OF_UNITY.pow_vartime([1u64 << F::S]), F::ONE);
+    assert_eq!(
+        F::MULTIPLICATIVE_GENERATOR.pow_vartime([1u64 << F::S]),
+        F::DELTA
+    );
+    assert!(bool::from(F::ZERO.is_zero()));
+}
+
+fn main() {
+    exercise::<Fp>();
+}
