@@ -1,7 +1,7 @@
 //! Traits for finite fields and prime fields.
 //!
 //! [`Field`] describes the arithmetic every finite field offers: the
-//! operators, constant-time equality and selection, inversion, square roots
+//! operators, [`subtle`]'s equality and selection, inversion, square roots
 //! and exponentiation. [`PrimeField`] adds what a field of prime order m has
 //! on top: a canonical byte representation, conversion from integers and the
 //! constants of its multiplicative group (2-adicity, roots of unity, a
@@ -70,9 +70,22 @@ pub use zelvor_derive::PrimeField;
 ///
 /// Arithmetic is available through the operators, with the right operand
 /// owned or borrowed, in plain and assigning forms, and through [`Sum`] and
-/// [`Product`] over iterators of owned or borrowed elements. Methods that
-/// return [`Choice`] or [`CtOption`] run in time independent of the values
-/// involved; methods named `_vartime` make no such promise.
+/// [`Product`] over iterators of owned or borrowed elements.
+///
+/// Methods that return [`Choice`] or [`CtOption`] give their answer as a
+/// value to select with rather than a `bool` to branch on; methods named
+/// `_vartime` return plain values and may take time that depends on their
+/// inputs. The types alone do not make an implementation constant time. In
+/// a field made by `#[derive(PrimeField)]`, branch-free on secret values are
+/// [`conditional_select`](ConditionallySelectable::conditional_select),
+/// `ct_eq` on the representation, the range check of
+/// [`from_repr`](PrimeField::from_repr), and the operation count of
+/// [`invert`](Self::invert), [`sqrt`](Self::sqrt) and [`pow`](Self::pow)
+/// (the same squarings and multiplications for every input). Every other
+/// operation that reduces a value, element `ct_eq` and
+/// [`is_zero`](Self::is_zero) included, branches on it in the final
+/// conditional subtraction. `scripts/ct-check` measures this under valgrind;
+/// `SECURITY.md` in the repository lists every operation.
 ///
 /// ```
 /// # include!("../tests/toy_field/mod.rs");
@@ -157,7 +170,11 @@ pub trait Field:
         Self::try_from_rng(rng).unwrap_or_else(|never| match never {})
     }
 
-    /// Returns true exactly when `self` is zero, in constant time.
+    /// Returns true exactly when `self` is zero, as a [`Choice`].
+    ///
+    /// The default is `ct_eq` with [`ZERO`](Self::ZERO), so it branches
+    /// wherever the field's `ct_eq` does: a derived field's branches in the
+    /// reduction out of Montgomery form before its branch-free comparison.
     fn is_zero(&self) -> Choice {
         self.ct_eq(&Self::ZERO)
     }
@@ -187,7 +204,7 @@ pub trait Field:
     /// Returns the multiplicative inverse, or none when `self` is zero.
     fn invert(&self) -> CtOption<Self>;
 
-    /// Square root of a ratio, in constant time.
+    /// Square root of a ratio, with the outcome as a [`Choice`].
     ///
     /// With G a fixed non-square of the field (for a [`PrimeField`], its
     /// [`ROOT_OF_UNITY`](PrimeField::ROOT_OF_UNITY)), the result is:
@@ -216,9 +233,15 @@ pub trait Field:
     /// Raises `self` to the power `exp`, given as 64-bit words, least
     /// significant word first.
     ///
-    /// The work done depends on the number of words only, not on their
+    /// The operation count depends on the number of words only, not on their
     /// values: every bit costs one squaring, one multiplication and one
-    /// constant-time selection. An empty exponent gives [`ONE`](Self::ONE).
+    /// branch-free selection
+    /// ([`conditional_assign`](ConditionallySelectable::conditional_assign)).
+    /// That does not make it constant time where the field's arithmetic is
+    /// not: the selected value is the next squaring's operand, so in a derived
+    /// field, whose reductions branch on their operands, `pow` branches on a
+    /// secret exponent even with a public base. An empty exponent gives
+    /// [`ONE`](Self::ONE).
     ///
     /// ```
     /// # include!("../tests/toy_field/mod.rs");
@@ -386,9 +409,12 @@ pub trait PrimeField: Field + From<u64> {
         Self::from((v >> 64) as u64) * two_64 + Self::from(v as u64)
     }
 
-    /// Reads an element from its canonical representation, in constant time.
+    /// Reads an element from its canonical representation.
     ///
-    /// Returns none when the bytes encode an integer not below m.
+    /// Returns none when the bytes encode an integer not below m. In a derived
+    /// field the range check is branch-free; the conversion into Montgomery
+    /// form after it, a multiplication, branches on the value in its final
+    /// conditional subtraction.
     fn from_repr(repr: Self::Repr) -> CtOption<Self>;
 
     /// Reads an element from its canonical representation; may take time
