@@ -97,9 +97,9 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
   numtheory::Primality primality = numtheory::trial_primality(m);
   std::string base = "2";
   std::optional<std::vector<BigUint>> missed;
-  if (primality.prime() && m >= 1000) {
+  if (primality.prime()) {
     const std::vector<BigUint> odd = group_primes(m, false).odd;
-    if (g > 1 && g < m1) {
+    if (m >= 1000 && g > 1 && g < m1) {
       numtheory::BaseCheck check = numtheory::strong_test_and_orders(g, m, odd);
       if (check.probable_prime) {
         missed = std::move(check.missed);
@@ -108,7 +108,8 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
         primality = {numtheory::Primality::Verdict::MillerRabin, 0};
       }
     } else {
-      primality = numtheory::quick_primality(m);
+      // Below 1000 the trial division decided; otherwise g is 0 or ±1 mod m.
+      if (m >= 1000) primality = numtheory::quick_primality(m);
       if (primality.prime()) missed = numtheory::missed_primes(g, m, odd);
     }
   }
@@ -153,11 +154,13 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
   }
   for (std::string_view helper : kHelpers) {
     const std::vector<const Attribute*> given = named_attrs(helper, item.attrs);
+    if (given.size() < 2) continue;
+    // The first one was read already: a string, or the derive would have stopped.
+    const std::string used = string_lit(fetch_attr(helper, item.attrs).value_or("")).text;
     for (std::size_t i = 1; i < given.size(); ++i) {
       out.push_back({std::string(helper), attr_value_span(*given[i]),
-                     std::string(helper) +
-                         " is given more than once: the first one is used and this one is "
-                         "ignored; remove it"});
+                     std::string(helper) + " is given more than once: the derive uses the " +
+                         "first one, " + used + ", and ignores this one; remove it"});
     }
   }
   return out;
