@@ -2,6 +2,7 @@
 // that carry their warnings to the compiler.
 #include "warnings.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -26,8 +27,12 @@ std::string generator_attr(const std::string& value) {
   return "`#[PrimeFieldGenerator = \"" + value + "\"]`";
 }
 
-// The primes of m - 1 the derive knows: the odd ones below the trial bound (2 is the residue
-// check) and, when asked for, what is left if it passes the quick test.
+// The primes of m - 1 the derive checks the orders against: the smallest odd ones below the
+// trial bound, at most kMaxOrderPrimes of them (the checks cost about the product's bits per
+// halving of the list), and, when asked for and none was dropped, what is left if it passes
+// the quick test. 2 is the residue check.
+constexpr std::size_t kMaxOrderPrimes = 16;
+
 struct GroupPrimes {
   std::vector<BigUint> odd;
   std::optional<BigUint> cofactor;
@@ -37,9 +42,16 @@ struct GroupPrimes {
 GroupPrimes group_primes(const BigUint& m, bool with_cofactor) {
   numtheory::TrialDivision trial = numtheory::trial_divide(m - 1, kWarnTrialBound);
   GroupPrimes out;
+  bool dropped = false;
   for (BigUint& q : trial.primes) {
-    if (q != 2) out.odd.push_back(std::move(q));
+    if (q == 2) continue;
+    if (out.odd.size() == kMaxOrderPrimes) {
+      dropped = true;
+      break;
+    }
+    out.odd.push_back(std::move(q));
   }
+  if (dropped) return out;
   out.complete = trial.rest == 1;
   if (with_cofactor && !out.complete && numtheory::quick_primality(trial.rest).prime()) {
     out.cofactor = std::move(trial.rest);
@@ -50,13 +62,15 @@ GroupPrimes group_primes(const BigUint& m, bool with_cofactor) {
 
 // What to write instead of a generator that does not generate: the smallest non-residue in no
 // subgroup found, named a generator when m - 1 is fully factored. Each candidate costs a full
-// power, so the search gives up after a few.
+// power, about bits * limbs^2, so the search gives up after a few: 16 up to 11 limbs, down to
+// 2 for a 2048-bit modulus.
 std::string suggestion(const BigUint& m) {
-  constexpr int kMaxPowers = 16;
+  const std::size_t limbs = m.limbs().size();
+  const std::size_t max_powers = std::clamp<std::size_t>(2048 / (limbs * limbs), 2, 16);
   const GroupPrimes primes = group_primes(m, true);
   const BigUint m1 = m - 1;
-  int powers = 0;
-  for (std::uint32_t c = 2; BigUint(c) < m1 && powers < kMaxPowers; ++c) {
+  std::size_t powers = 0;
+  for (std::uint32_t c = 2; BigUint(c) < m1 && powers < max_powers; ++c) {
     if (numtheory::jacobi(c, m) != -1) continue;
     ++powers;
     if (!numtheory::strong_test_and_orders(c, m, primes.odd).missed.empty()) continue;
@@ -65,7 +79,7 @@ std::string suggestion(const BigUint& m) {
     return "write " + generator_attr(std::to_string(c)) +
            (primes.complete ? ", the smallest generator"
                             : ", the smallest quadratic non-residue in none of the subgroups "
-                              "found (m - 1 is not fully factored)");
+                              "checked (the derive factors m - 1 only in part)");
   }
   return "write a generator of the multiplicative group";
 }

@@ -18,8 +18,8 @@ struct ParamWarning {
   std::string note;  // what is wrong and what to write instead
 };
 
-// Trial division of m - 1 stops below this: the factors it finds prove that a generator misses
-// a subgroup, cheaply; when none is found the derive stays quiet.
+// Trial division of m - 1 stops below this: the factors it finds (the 16 smallest odd ones)
+// prove that a generator misses a subgroup, cheaply; when none is found the derive stays quiet.
 constexpr std::uint32_t kWarnTrialBound = 1u << 10;
 
 // The warnings for a field of `modulus` (odd, above 2) and `generator` as written, in the
