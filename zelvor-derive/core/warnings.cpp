@@ -70,10 +70,14 @@ std::string suggestion(const BigUint& m) {
   const GroupPrimes primes = group_primes(m, true);
   const BigUint m1 = m - 1;
   std::size_t powers = 0;
-  for (std::uint32_t c = 2; BigUint(c) < m1 && powers < max_powers; ++c) {
+  for (std::uint32_t c = 2; BigUint(c) < m && powers < max_powers; ++c) {
     if (numtheory::jacobi(c, m) != -1) continue;
     ++powers;
-    if (!numtheory::strong_test_and_orders(c, m, primes.odd).missed.empty()) continue;
+    // c = m - 1 (of order 2, a generator only for m = 3) is outside the strong test.
+    const std::vector<BigUint> missed =
+        BigUint(c) == m1 ? numtheory::missed_primes(c, m, primes.odd)
+                         : numtheory::strong_test_and_orders(c, m, primes.odd).missed;
+    if (!missed.empty()) continue;
     // The cofactor's exponent (m - 1) / P is the short, smooth part of m - 1.
     if (primes.cofactor && exp(c, m1 / *primes.cofactor, m) == 1) continue;
     return "write " + generator_attr(std::to_string(c)) +
