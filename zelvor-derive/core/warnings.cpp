@@ -104,10 +104,11 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
   std::vector<ParamWarning> out;
   const std::string& name = item.ident.text;
   const BigUint& m = modulus;
-  const std::vector<const Attribute*> moduli = named_attrs("PrimeFieldModulus", item.attrs);
-  const std::vector<const Attribute*> generators = named_attrs("PrimeFieldGenerator", item.attrs);
-  const SpanId modulus_span = attr_value_span(*moduli.front());
-  const SpanId generator_span = attr_value_span(*generators.front());
+  // The three helpers in the order of kHelpers; the derive has read the first of each.
+  std::array<std::vector<const Attribute*>, 3> given;
+  for (std::size_t i = 0; i < given.size(); ++i) given[i] = named_attrs(kHelpers[i], item.attrs);
+  const SpanId modulus_span = attr_value_span(*given[0].front());
+  const SpanId generator_span = attr_value_span(*given[1].front());
 
   const BigUint g = generator % m;
   const BigUint m1 = m - 1;
@@ -170,15 +171,15 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
                          suggestion(m)});
     }
   }
-  for (std::string_view helper : kHelpers) {
-    const std::vector<const Attribute*> given = named_attrs(helper, item.attrs);
-    if (given.size() < 2) continue;
-    // The first one was read already: a string, or the derive would have stopped.
+  for (std::size_t h = 0; h < given.size(); ++h) {
+    if (given[h].size() < 2) continue;
+    const std::string helper(kHelpers[h]);
+    // The first one is a string, or the derive would have stopped.
     const std::string used = string_lit(fetch_attr(helper, item.attrs).value_or("")).text;
-    for (std::size_t i = 1; i < given.size(); ++i) {
-      out.push_back({std::string(helper), attr_value_span(*given[i]),
-                     std::string(helper) + " is given more than once: the derive uses the " +
-                         "first one, " + used + ", and ignores this one; remove it"});
+    for (std::size_t i = 1; i < given[h].size(); ++i) {
+      out.push_back({helper, attr_value_span(*given[h][i]),
+                     helper + " is given more than once: the derive uses the first one, " + used +
+                         ", and ignores this one; remove it"});
     }
   }
   return out;
