@@ -8,14 +8,13 @@
 #include <optional>
 #include <string_view>
 
+#include "attributes.hpp"
 #include "constants.hpp"
 #include "numtheory.hpp"
+#include "template.hpp"
 
 namespace zelvor {
 namespace {
-
-const std::array<std::string_view, 3> kHelpers = {"PrimeFieldModulus", "PrimeFieldGenerator",
-                                                  "PrimeFieldReprEndianness"};
 
 std::string join(const std::vector<BigUint>& xs) {
   std::string out;
@@ -104,9 +103,10 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
   std::vector<ParamWarning> out;
   const std::string& name = item.ident.text;
   const BigUint& m = modulus;
-  // The three helpers in the order of kHelpers; the derive has read the first of each.
+  // The three helpers in the order of attributes::kHelpers; the derive has read the first of each.
   std::array<std::vector<const Attribute*>, 3> given;
-  for (std::size_t i = 0; i < given.size(); ++i) given[i] = named_attrs(kHelpers[i], item.attrs);
+  for (std::size_t i = 0; i < given.size(); ++i)
+    given[i] = named_attrs(attributes::kHelpers[i], item.attrs);
   const SpanId modulus_span = attr_value_span(*given[0].front());
   const SpanId generator_span = attr_value_span(*given[1].front());
 
@@ -136,21 +136,21 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
     const std::string why = primality.verdict == numtheory::Primality::Verdict::SmallFactor
                                 ? "it is divisible by " + std::to_string(primality.factor)
                                 : "it is not a strong probable prime to base " + base;
-    out.push_back({"PrimeFieldModulus", modulus_span,
+    out.push_back({std::string(attributes::kModulus), modulus_span,
                    "the modulus of " + name + " is not prime (" + why + "): " + name +
                        " is not a field, and its inverses and square roots are wrong; write a "
                        "prime modulus"});
   }
   const std::string written = generator.to_decimal();
   if (g.is_zero()) {
-    out.push_back({"PrimeFieldGenerator", generator_span,
+    out.push_back({std::string(attributes::kGenerator), generator_span,
                    "the generator " + written + " of " + name +
                        " is 0 modulo the modulus: the field uses 0, so MULTIPLICATIVE_GENERATOR, "
                        "ROOT_OF_UNITY and every constant derived from them are 0 and sqrt "
                        "finds no root; " +
                        (primality.prime() ? suggestion(m) : "write a generator")});
   } else if (generator >= m) {
-    out.push_back({"PrimeFieldGenerator", generator_span,
+    out.push_back({std::string(attributes::kGenerator), generator_span,
                    "the generator " + written + " of " + name +
                        " is not below the modulus: the field uses " + g.to_decimal() + "; write " +
                        generator_attr(g.to_decimal())});
@@ -158,12 +158,12 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
   if (primality.prime() && !g.is_zero()) {
     if (numtheory::jacobi(g, m) == 1) {
       const bool tonelli_shanks = numtheory::trailing_zeros(m1) > 1;
-      out.push_back({"PrimeFieldGenerator", generator_span,
+      out.push_back({std::string(attributes::kGenerator), generator_span,
                      "the generator " + written + " of " + name +
                          " is a quadratic residue: ROOT_OF_UNITY does not have order 2^S" +
                          (tonelli_shanks ? " and sqrt misses roots" : "") + "; " + suggestion(m)});
     } else if (missed && !missed->empty()) {
-      out.push_back({"PrimeFieldGenerator", generator_span,
+      out.push_back({std::string(attributes::kGenerator), generator_span,
                      "the generator " + written + " of " + name +
                          " does not generate the multiplicative group (g^((m - 1) / q) = 1 for "
                          "q = " +
@@ -173,7 +173,7 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
   }
   for (std::size_t h = 0; h < given.size(); ++h) {
     if (given[h].size() < 2) continue;
-    const std::string helper(kHelpers[h]);
+    const std::string helper(attributes::kHelpers[h]);
     // The first one is a string, or the derive would have stopped.
     const std::string used = string_lit(fetch_attr(helper, item.attrs).value_or("")).text;
     for (std::size_t i = 1; i < given[h].size(); ++i) {
@@ -200,14 +200,14 @@ Tokens warning_items(const std::vector<ParamWarning>& warnings,
         let _ = $use;
     };
   )rs");
-  std::vector<Tokens> pieces;
+  Tokens out;
   for (const ParamWarning& w : warnings) {
-    pieces.push_back(item.fill({{"lints", lints},
-                                {"note", string_lit(w.note)},
-                                {"name", Token::ident(w.attr)},
-                                {"use", Token::ident(w.attr, w.span)}}));
+    item.fill_into(out, {{"lints", lints},
+                         {"note", string_lit(w.note)},
+                         {"name", Token::ident(w.attr)},
+                         {"use", Token::ident(w.attr, w.span)}});
   }
-  return concat(std::move(pieces));
+  return out;
 }
 
 }  // namespace zelvor

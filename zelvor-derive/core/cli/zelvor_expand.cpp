@@ -24,6 +24,8 @@
 #include "abi.hpp"
 #include "cli/explain.hpp"
 #include "item.hpp"
+#include "lexer.hpp"
+#include "literals.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 #include "wire.hpp"
