@@ -10,6 +10,16 @@ mod composite {
     pub struct Composite([u64; 1]);
 }
 
+mod no_small_factor {
+    use zelvor::PrimeField;
+
+    #[derive(PrimeField)]
+    #[PrimeFieldModulus = "1022117"]
+    #[PrimeFieldGenerator = "3"]
+    #[PrimeFieldReprEndianness = "little"]
+    pub struct NoSmallFactor([u64; 1]);
+}
+
 mod zero {
     use zelvor::PrimeField;
 

@@ -10,6 +10,7 @@
 
 #include "attributes.hpp"
 #include "constants.hpp"
+#include "messages.hpp"
 #include "numtheory.hpp"
 #include "template.hpp"
 
@@ -20,10 +21,6 @@ std::string join(const std::vector<BigUint>& xs) {
   std::string out;
   for (const BigUint& x : xs) out += (out.empty() ? "" : ", ") + x.to_decimal();
   return out;
-}
-
-std::string generator_attr(const std::string& value) {
-  return "`#[PrimeFieldGenerator = \"" + value + "\"]`";
 }
 
 // The primes of m - 1 the derive checks the orders against: the smallest odd ones below the
@@ -79,12 +76,9 @@ std::string suggestion(const BigUint& m) {
     if (!missed.empty()) continue;
     // The cofactor's exponent (m - 1) / P is the short, smooth part of m - 1.
     if (primes.cofactor && exp(c, m1 / *primes.cofactor, m) == 1) continue;
-    return "write " + generator_attr(std::to_string(c)) +
-           (primes.complete ? ", the smallest generator"
-                            : ", the smallest quadratic non-residue in none of the subgroups "
-                              "checked (the derive factors m - 1 only in part)");
+    return messages::write_generator(c, primes.complete);
   }
-  return "write a generator of the multiplicative group";
+  return std::string(messages::kWriteAnyGenerator);
 }
 
 bool is_lint_attr(const Attribute& attr) {
@@ -134,41 +128,28 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
   }
   if (!primality.prime()) {
     const std::string why = primality.verdict == numtheory::Primality::Verdict::SmallFactor
-                                ? "it is divisible by " + std::to_string(primality.factor)
-                                : "it is not a strong probable prime to base " + base;
-    out.push_back({std::string(attributes::kModulus), modulus_span,
-                   "the modulus of " + name + " is not prime (" + why + "): " + name +
-                       " is not a field, and its inverses and square roots are wrong; write a "
-                       "prime modulus"});
+                                ? messages::divisible_by(primality.factor)
+                                : messages::not_strong_probable_prime(base);
+    out.push_back(
+        {std::string(attributes::kModulus), modulus_span, messages::composite_modulus(name, why)});
   }
   const std::string written = generator.to_decimal();
+  const auto generator_warning = [&](std::string note) {
+    out.push_back({std::string(attributes::kGenerator), generator_span, std::move(note)});
+  };
   if (g.is_zero()) {
-    out.push_back({std::string(attributes::kGenerator), generator_span,
-                   "the generator " + written + " of " + name +
-                       " is 0 modulo the modulus: the field uses 0, so MULTIPLICATIVE_GENERATOR, "
-                       "ROOT_OF_UNITY and every constant derived from them are 0 and sqrt "
-                       "finds no root; " +
-                       (primality.prime() ? suggestion(m) : "write a generator")});
+    generator_warning(messages::zero_generator(
+        written, name,
+        primality.prime() ? suggestion(m) : std::string(messages::kWriteAnyGenerator)));
   } else if (generator >= m) {
-    out.push_back({std::string(attributes::kGenerator), generator_span,
-                   "the generator " + written + " of " + name +
-                       " is not below the modulus: the field uses " + g.to_decimal() + "; write " +
-                       generator_attr(g.to_decimal())});
+    generator_warning(messages::generator_not_below(written, name, g.to_decimal()));
   }
   if (primality.prime() && !g.is_zero()) {
     if (numtheory::jacobi(g, m) == 1) {
       const bool tonelli_shanks = numtheory::trailing_zeros(m1) > 1;
-      out.push_back({std::string(attributes::kGenerator), generator_span,
-                     "the generator " + written + " of " + name +
-                         " is a quadratic residue: ROOT_OF_UNITY does not have order 2^S" +
-                         (tonelli_shanks ? " and sqrt misses roots" : "") + "; " + suggestion(m)});
+      generator_warning(messages::residue_generator(written, name, tonelli_shanks, suggestion(m)));
     } else if (missed && !missed->empty()) {
-      out.push_back({std::string(attributes::kGenerator), generator_span,
-                     "the generator " + written + " of " + name +
-                         " does not generate the multiplicative group (g^((m - 1) / q) = 1 for "
-                         "q = " +
-                         join(*missed) + "), so MULTIPLICATIVE_GENERATOR is not one; " +
-                         suggestion(m)});
+      generator_warning(messages::subgroup_generator(written, name, join(*missed), suggestion(m)));
     }
   }
   for (std::size_t h = 0; h < given.size(); ++h) {
@@ -177,9 +158,8 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
     // The first one is a string, or the derive would have stopped.
     const std::string used = string_lit(fetch_attr(helper, item.attrs).value_or("")).text;
     for (std::size_t i = 1; i < given[h].size(); ++i) {
-      out.push_back({helper, attr_value_span(*given[h][i]),
-                     helper + " is given more than once: the derive uses the first one, " + used +
-                         ", and ignores this one; remove it"});
+      out.push_back(
+          {helper, attr_value_span(*given[h][i]), messages::repeated_attribute(helper, used)});
     }
   }
   return out;
