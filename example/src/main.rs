@@ -1,12 +1,15 @@
-//! Derives well-known prime fields and puts them to work: a number-theoretic transform and its
-//! inverse, batch inversion, square roots and byte round trips in both orders. Prints a short
-//! report and exits non-zero if any check fails.
+//! Derives well-known prime fields and puts them to work. First it shows what the derive made of
+//! one field, with a result a reader can check by hand; then it runs workloads (a
+//! number-theoretic transform and its inverse, batch inversion, square roots, byte round trips
+//! in both orders, chained products), checks every result and prints the time each operation
+//! took. Exits non-zero if any check fails.
 
-use std::convert::Infallible;
+use std::hint::black_box;
 use std::process::ExitCode;
-use std::time::Instant;
+use std::time::{Duration, Instant};
 
-use zelvor::rand_core::TryRng;
+use rand::rngs::StdRng;
+use rand::SeedableRng;
 use zelvor::{Field, PrimeField};
 
 mod bls12_381_fr {
@@ -64,46 +67,95 @@ use curve25519::Fe;
 use goldilocks::Goldilocks;
 use secp256k1::Fp;
 
-/// A small deterministic generator, so every run checks the same elements.
-struct SplitMix64(u64);
-
-impl TryRng for SplitMix64 {
-    type Error = Infallible;
-    fn try_next_u32(&mut self) -> Result<u32, Infallible> {
-        self.try_next_u64().map(|v| (v >> 32) as u32)
-    }
-    fn try_next_u64(&mut self) -> Result<u64, Infallible> {
-        self.0 = self.0.wrapping_add(0x9e37_79b9_7f4a_7c15);
-        let mut z = self.0;
-        z = (z ^ (z >> 30)).wrapping_mul(0xbf58_476d_1ce4_e5b9);
-        z = (z ^ (z >> 27)).wrapping_mul(0x94d0_49bb_1331_11eb);
-        Ok(z ^ (z >> 31))
-    }
-    fn try_fill_bytes(&mut self, dst: &mut [u8]) -> Result<(), Infallible> {
-        for chunk in dst.chunks_mut(8) {
-            let word = self.try_next_u64()?.to_le_bytes();
-            chunk.copy_from_slice(&word[..chunk.len()]);
-        }
-        Ok(())
-    }
-}
-
 struct Report {
     failures: usize,
 }
 
 impl Report {
-    fn check(&mut self, what: &str, ok: bool, started: Instant) {
-        let micros = started.elapsed().as_secs_f64() * 1e6;
-        let verdict = if ok { "ok" } else { "FAILED" };
-        println!("    {what:<44} {verdict:<6} {micros:>10.1} µs");
-        if !ok {
+    /// Counts a failed check.
+    fn verdict(&mut self, ok: bool) -> &'static str {
+        if ok {
+            "ok"
+        } else {
             self.failures += 1;
+            "FAILED"
         }
+    }
+
+    fn header() {
+        let (what, result, ops, ns, op) = ("workload", "result", "ops", "ns/op", "op");
+        println!("    {what:<46} {result:<6} {ops:>6} {ns:>10}  {op}");
+    }
+
+    /// One workload: `ops` operations of kind `op` took `elapsed`, inputs not included.
+    fn workload(&mut self, what: &str, ok: bool, ops: usize, op: &str, elapsed: Duration) {
+        let ns = elapsed.as_secs_f64() * 1e9 / ops as f64;
+        let verdict = self.verdict(ok);
+        println!("    {what:<46} {verdict:<6} {ops:>6} {ns:>10.1}  {op}");
     }
 }
 
-fn header<F: PrimeField>(name: &str) {
+/// Runs `f` once and returns its result with the time it took.
+fn timed<T>(f: impl FnOnce() -> T) -> (T, Duration) {
+    let started = Instant::now();
+    let out = black_box(f());
+    (out, started.elapsed())
+}
+
+/// What the derive produced for Goldilocks, m = 2^64 - 2^32 + 1: its constants, and 2^64 and
+/// 2^96 in the field, which follow from 2^64 = m + 2^32 - 1.
+fn show_goldilocks(report: &mut Report) {
+    type G = Goldilocks;
+    let limbs = std::mem::size_of::<G>() / 8;
+    let m_minus_1 = -G::ONE;
+    let t = G::from((1 << 32) - 1);
+    println!("What the derive made of Goldilocks, m = 2^64 - 2^32 + 1:");
+    println!(
+        "    MODULUS            {} (m - 1 = {})",
+        G::MODULUS,
+        m_minus_1.display()
+    );
+    println!("    NUM_BITS           {}", G::NUM_BITS);
+    println!(
+        "    limbs              {limbs} (2^(64*{limbs}) >= 2m; one limb would hold m but not 2m)"
+    );
+    println!(
+        "    S                  {} (m - 1 = 2^32 * {})",
+        G::S,
+        t.display()
+    );
+    println!(
+        "    generator          {}",
+        G::MULTIPLICATIVE_GENERATOR.display()
+    );
+    println!(
+        "    ROOT_OF_UNITY      {} = {:#x} (generator^t, t = {})",
+        G::ROOT_OF_UNITY.display(),
+        G::ROOT_OF_UNITY.display(),
+        t.display()
+    );
+    let order_ok = G::ROOT_OF_UNITY.pow_vartime([1 << 31]) == m_minus_1
+        && G::ROOT_OF_UNITY.pow_vartime([1 << 32]) == G::ONE;
+    println!(
+        "    ROOT_OF_UNITY^(2^31) = m - 1 and ^(2^32) = 1: {}",
+        report.verdict(order_ok)
+    );
+    let two = G::from(2);
+    let (p64, p96) = (two.pow_vartime([64]), two.pow_vartime([96]));
+    let ok = report.verdict(p64.display().to_string() == "4294967295");
+    println!(
+        "    2^64 = {} (= 2^32 - 1, as 2^64 = m + 2^32 - 1): {ok}",
+        p64.display()
+    );
+    let ok = report.verdict(p96 == m_minus_1);
+    println!(
+        "    2^96 = {} (= 2^32 * (2^32 - 1) = 2^64 - 2^32 = m - 1): {ok}",
+        p96.display()
+    );
+    println!();
+}
+
+fn field_header<F: PrimeField>(name: &str) {
     let limbs = std::mem::size_of::<F>() / 8;
     println!(
         "{name}: {} bits, {limbs} limbs, 2-adicity {}",
@@ -141,22 +193,29 @@ fn ntt<F: Field>(values: &mut [F], omega: F) {
 
 /// The transform of a polynomial over Fr of degree 1023, then its inverse, must give it back;
 /// the product of two polynomials through the transform must match the schoolbook product.
-fn transform_checks(report: &mut Report, rng: &mut SplitMix64) {
+fn transform_checks(report: &mut Report, rng: &mut StdRng) {
     const LOG_N: u32 = 10;
     let n = 1usize << LOG_N;
     let omega = Fr::ROOT_OF_UNITY.pow_vartime([1u64 << (Fr::S - LOG_N)]);
     let omega_inv = Fr::ROOT_OF_UNITY_INV.pow_vartime([1u64 << (Fr::S - LOG_N)]);
 
-    let started = Instant::now();
     let poly: Vec<Fr> = (0..n).map(|_| Fr::random(&mut *rng)).collect();
-    let mut values = poly.clone();
-    ntt(&mut values, omega);
-    ntt(&mut values, omega_inv);
-    let n_inv = Fr::from(n as u64).invert().unwrap();
-    values.iter_mut().for_each(|v| *v *= n_inv);
-    report.check("NTT of 1024 coefficients and back", values == poly, started);
+    let (values, elapsed) = timed(|| {
+        let mut values = poly.clone();
+        ntt(&mut values, omega);
+        ntt(&mut values, omega_inv);
+        let n_inv = Fr::from(n as u64).invert().unwrap();
+        values.iter_mut().for_each(|v| *v *= n_inv);
+        values
+    });
+    report.workload(
+        "NTT of 1024 coefficients and back",
+        values == poly,
+        2,
+        "transform",
+        elapsed,
+    );
 
-    let started = Instant::now();
     let a: Vec<Fr> = (0..32).map(|_| Fr::random(&mut *rng)).collect();
     let b: Vec<Fr> = (0..32).map(|_| Fr::random(&mut *rng)).collect();
     let mut schoolbook = vec![Fr::ZERO; 64];
@@ -166,30 +225,35 @@ fn transform_checks(report: &mut Report, rng: &mut SplitMix64) {
         }
     }
     let omega64 = Fr::ROOT_OF_UNITY.pow_vartime([1u64 << (Fr::S - 6)]);
-    let mut fa = a.clone();
-    fa.resize(64, Fr::ZERO);
-    let mut fb = b.clone();
-    fb.resize(64, Fr::ZERO);
-    ntt(&mut fa, omega64);
-    ntt(&mut fb, omega64);
-    let mut fc: Vec<Fr> = fa.iter().zip(&fb).map(|(x, y)| *x * y).collect();
-    ntt(&mut fc, omega64.invert().unwrap());
-    let scale = Fr::from(64u64).invert().unwrap();
-    fc.iter_mut().for_each(|v| *v *= scale);
-    report.check(
-        "polynomial product through the NTT",
+    let (fc, elapsed) = timed(|| {
+        let mut fa = a.clone();
+        fa.resize(64, Fr::ZERO);
+        let mut fb = b.clone();
+        fb.resize(64, Fr::ZERO);
+        ntt(&mut fa, omega64);
+        ntt(&mut fb, omega64);
+        let mut fc: Vec<Fr> = fa.iter().zip(&fb).map(|(x, y)| *x * y).collect();
+        ntt(&mut fc, omega64.invert().unwrap());
+        let scale = Fr::from(64u64).invert().unwrap();
+        fc.iter_mut().for_each(|v| *v *= scale);
+        fc
+    });
+    report.workload(
+        "product of two degree-31 polynomials by NTT",
         fc == schoolbook,
-        started,
+        1,
+        "product",
+        elapsed,
     );
 }
 
-fn field_checks<F: PrimeField>(report: &mut Report, rng: &mut SplitMix64) {
-    let started = Instant::now();
+fn field_checks<F: PrimeField>(report: &mut Report, rng: &mut StdRng) {
     let mut elements: Vec<F> = (0..256).map(|_| F::random(&mut *rng)).collect();
     elements[17] = F::ZERO;
     let original = elements.clone();
     let mut scratch = vec![F::ZERO; elements.len()];
-    let all_nonzero: bool = zelvor::helpers::batch_invert(&mut elements, &mut scratch).into();
+    let (all_nonzero, elapsed) =
+        timed(|| bool::from(zelvor::helpers::batch_invert(&mut elements, &mut scratch)));
     let inverted = original.iter().zip(&elements).all(|(x, y)| {
         if x.is_zero_vartime() {
             y.is_zero_vartime()
@@ -197,78 +261,123 @@ fn field_checks<F: PrimeField>(report: &mut Report, rng: &mut SplitMix64) {
             *x * y == F::ONE
         }
     });
-    report.check(
+    report.workload(
         "batch inversion of 256 (one zero)",
         inverted && !all_nonzero,
-        started,
+        256,
+        "element",
+        elapsed,
     );
 
-    let started = Instant::now();
+    // Half the inputs are squares by construction, the others random.
+    let inputs: Vec<F> = (0..64)
+        .flat_map(|_| [F::random(&mut *rng).square(), F::random(&mut *rng)])
+        .collect();
+    let (roots, elapsed) = timed(|| inputs.iter().map(|x| x.sqrt()).collect::<Vec<_>>());
     let mut roots_ok = true;
     let mut non_squares = 0;
-    for _ in 0..64 {
-        let x = F::random(&mut *rng);
-        let root = x.square().sqrt();
-        roots_ok &= bool::from(root.is_some()) && root.unwrap().square() == x.square();
-        let y = F::random(&mut *rng);
-        let r = y.sqrt();
-        if bool::from(r.is_some()) {
-            roots_ok &= r.unwrap().square() == y;
+    for (i, (x, root)) in inputs.iter().zip(&roots).enumerate() {
+        if bool::from(root.is_some()) {
+            roots_ok &= root.unwrap().square() == *x;
         } else {
+            roots_ok &= i % 2 == 1;
             non_squares += 1;
         }
     }
-    report.check(
-        &format!("64 square roots ({non_squares} of 64 non-squares)"),
+    report.workload(
+        &format!("128 square roots ({non_squares} non-squares)"),
         roots_ok,
-        started,
+        128,
+        "sqrt",
+        elapsed,
     );
 
-    let started = Instant::now();
-    let round_trips = (0..256).all(|_| {
-        let x = F::random(&mut *rng);
-        let y = F::from_repr(x.to_repr());
-        bool::from(y.is_some()) && y.unwrap() == x
+    let inputs: Vec<F> = (0..256).map(|_| F::random(&mut *rng)).collect();
+    let (back, elapsed) = timed(|| {
+        inputs
+            .iter()
+            .map(|x| F::from_repr(x.to_repr()))
+            .collect::<Vec<_>>()
     });
-    report.check("256 byte round trips", round_trips, started);
+    let round_trips = inputs
+        .iter()
+        .zip(&back)
+        .all(|(x, y)| bool::from(y.is_some()) && y.unwrap() == *x);
+    report.workload(
+        "256 byte round trips",
+        round_trips,
+        256,
+        "to_repr + from_repr",
+        elapsed,
+    );
+
+    // x * y^n two ways: n chained products, and one exponentiation.
+    const PRODUCTS: usize = 100_000;
+    let (x, y) = (F::random(&mut *rng), F::random(&mut *rng));
+    let (chained, elapsed) = timed(|| {
+        let mut acc = black_box(x);
+        for _ in 0..PRODUCTS {
+            acc *= y;
+        }
+        acc
+    });
+    report.workload(
+        "100000 chained multiplications",
+        chained == x * y.pow_vartime([PRODUCTS as u64]),
+        PRODUCTS,
+        "mul",
+        elapsed,
+    );
 }
 
 /// The same field in both byte orders: equal arithmetic, byte strings that mirror each other.
-fn byte_order_checks(report: &mut Report, rng: &mut SplitMix64) {
-    let started = Instant::now();
-    let mut ok = true;
-    for _ in 0..256 {
-        let x = Fr::random(&mut *rng);
-        let little = x.to_repr();
-        let mut big = little.0;
-        big.reverse();
-        let y = FrBe::from_repr(bls12_381_fr_be::FrBeRepr(big));
-        ok &= bool::from(y.is_some());
-        let y = y.unwrap();
-        let (x2, y2) = (x.square() + x, y.square() + y);
-        let mut back = x2.to_repr().0;
-        back.reverse();
-        ok &= y2.to_repr().0 == back;
-    }
-    report.check("Fr little vs big byte order (256 elements)", ok, started);
+fn byte_order_checks(report: &mut Report, rng: &mut StdRng) {
+    let inputs: Vec<Fr> = (0..256).map(|_| Fr::random(&mut *rng)).collect();
+    let (ok, elapsed) = timed(|| {
+        inputs.iter().all(|x| {
+            let mut big = x.to_repr().0;
+            big.reverse();
+            let y = FrBe::from_repr(bls12_381_fr_be::FrBeRepr(big));
+            if bool::from(y.is_none()) {
+                return false;
+            }
+            let y = y.unwrap();
+            let (x2, y2) = (x.square() + x, y.square() + y);
+            let mut back = x2.to_repr().0;
+            back.reverse();
+            y2.to_repr().0 == back
+        })
+    });
+    report.workload(
+        "Fr little vs big byte order (256 elements)",
+        ok,
+        256,
+        "element",
+        elapsed,
+    );
 }
 
 fn main() -> ExitCode {
-    let mut rng = SplitMix64(0x5eed);
+    // Seeded, so every run checks the same elements.
+    let mut rng = StdRng::seed_from_u64(0x5eed);
     let mut report = Report { failures: 0 };
 
-    header::<Fr>("BLS12-381 scalar field Fr");
+    show_goldilocks(&mut report);
+
+    println!("Workloads (one run each; the time excludes generating the inputs and checking the results):");
+    Report::header();
+    field_header::<Fr>("BLS12-381 scalar field Fr");
     transform_checks(&mut report, &mut rng);
     field_checks::<Fr>(&mut report, &mut rng);
     byte_order_checks(&mut report, &mut rng);
 
-    header::<Fq>("BLS12-381 base field Fq");
+    field_header::<Fq>("BLS12-381 base field Fq");
     field_checks::<Fq>(&mut report, &mut rng);
-    header::<Fp>("secp256k1 base field");
+    field_header::<Fp>("secp256k1 base field");
     field_checks::<Fp>(&mut report, &mut rng);
-    header::<Goldilocks>("Goldilocks 2^64 - 2^32 + 1");
+    field_header::<Goldilocks>("Goldilocks 2^64 - 2^32 + 1");
     field_checks::<Goldilocks>(&mut report, &mut rng);
-    header::<Fe>("Curve25519 base field 2^255 - 19");
+    field_header::<Fe>("Curve25519 base field 2^255 - 19");
     field_checks::<Fe>(&mut report, &mut rng);
 
     if report.failures == 0 {

@@ -732,6 +732,37 @@ fn check_debug<F: Described>() {
     }
 }
 
+/// The decimal and hexadecimal text of the canonical value, plain and padded, as `BigUint`
+/// formats the same value with the same flags.
+fn check_display<F: Described>(random: usize) {
+    let rf = Reference::of::<F>();
+    let name = F::NAME;
+    for v in sample(&rf, random, 7) {
+        let x = elem::<F>(&v);
+        let d = x.display();
+        let width = v.to_string().len() + 3;
+        let cases = [
+            (format!("{d}"), format!("{v}")),
+            (format!("{d:x}"), format!("{v:x}")),
+            (format!("{d:X}"), format!("{v:X}")),
+            (format!("{d:#x}"), format!("{v:#x}")),
+            (format!("{d:>width$}"), format!("{v:>width$}")),
+            (format!("{d:*<width$}"), format!("{v:*<width$}")),
+            (format!("{d:+0width$}"), format!("{v:+0width$}")),
+            (format!("{d:#0width$x}"), format!("{v:#0width$x}")),
+            (format!("{d:^width$X}"), format!("{v:^width$X}")),
+        ];
+        for (got, want) in cases {
+            assert_eq!(got, want, "{name}: display of {v}");
+        }
+        assert_eq!(
+            format!("{}", zelvor::Canonical(&x)),
+            v.to_string(),
+            "{name}: Canonical({v})"
+        );
+    }
+}
+
 /// The battery for one field, as a module of tests.
 macro_rules! battery {
     ($($module:ident: $ty:ty, $random:expr;)*) => {$(
@@ -768,6 +799,11 @@ macro_rules! battery {
             fn debug() {
                 check_debug::<F>();
             }
+
+            #[test]
+            fn display() {
+                check_display::<F>($random);
+            }
         }
     )*};
 }
@@ -795,6 +831,33 @@ battery! {
     limbs7: zelvor_tests::limbs7::P446, 150;
     limbs8: zelvor_tests::limbs8::P510, 120;
     mersenne521: zelvor_tests::mersenne521::Mersenne521, 100;
+}
+
+/// The largest field the derive accepts: its constants and its text. (The whole battery would
+/// spend most of the test run's time on this one field.) Unoptimised, its arithmetic keeps every
+/// temporary of the unrolled 65-limb products on the stack, more than a test thread's 2 MiB.
+mod largest {
+    use super::*;
+    type F = zelvor_tests::largest::P4096;
+
+    fn on_a_large_stack(check: fn()) {
+        std::thread::Builder::new()
+            .stack_size(64 << 20)
+            .spawn(check)
+            .unwrap()
+            .join()
+            .unwrap();
+    }
+
+    #[test]
+    fn constants() {
+        on_a_large_stack(check_constants::<F>);
+    }
+
+    #[test]
+    fn display() {
+        on_a_large_stack(|| check_display::<F>(20));
+    }
 }
 
 /// Two derivations of one modulus that differ only in the byte order: every operation agrees

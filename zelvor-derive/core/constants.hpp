@@ -24,7 +24,7 @@ Tokens biguint_to_u64_vec(BigUint value, std::size_t limbs);
 std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, const BigUint& modulus,
                                                          std::size_t limbs, BigUint generator);
 
-// The body of `fn sqrt(&self)`: a fixed power for m = 3 (mod 4), constant-time Tonelli-Shanks
+// The body of `fn sqrt(&self)`: a fixed power for m = 3 (mod 4), fixed-count Tonelli-Shanks
 // otherwise. `t` is the odd part of m - 1.
 Tokens sqrt_impl(const Token& name, const BigUint& modulus, const BigUint& t);
 

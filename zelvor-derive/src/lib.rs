@@ -18,6 +18,320 @@ use std::collections::HashMap;
 use proc_macro2::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 /// Derive the `PrimeField` trait.
+///
+/// `#[derive(PrimeField)]` makes a one-field tuple struct over `[u64; N]` a complete prime-field
+/// element type in Montgomery form: it implements the `Field` and `PrimeField` traits of the
+/// `zelvor` crate, with every constant computed when the derive runs and the arithmetic unrolled
+/// for N limbs. Use it through `zelvor` with its `derive` feature, which re-exports it as
+/// `zelvor::PrimeField`; the generated code names `::zelvor`, so the crate that derives must
+/// depend on `zelvor`.
+///
+/// ```
+/// mod fr {
+///     use zelvor::PrimeField;
+///
+///     /// The scalar field of BLS12-381.
+///     #[derive(PrimeField)]
+///     #[PrimeFieldModulus = "52435875175126190479447740508185965837690552500527637822603658699938581184513"]
+///     #[PrimeFieldGenerator = "7"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct Fr([u64; 4]);
+/// }
+/// use fr::Fr;
+/// use zelvor::{Field, PrimeField};
+///
+/// let x = Fr::from(5);
+/// assert_eq!(x * x.invert().unwrap(), Fr::ONE);
+/// assert_eq!(Fr::from_repr(x.to_repr()).unwrap(), x);
+/// assert_eq!((Fr::NUM_BITS, Fr::S), (255, 32));
+/// assert_eq!((-Fr::ONE).display().to_string(), "52435875175126190479447740508185965837690552500527637822603658699938581184512");
+/// ```
+///
+/// # Attributes
+///
+/// All three are required. Each is a name-value attribute whose value is a string literal
+/// (a raw string such as `r"7"` also serves):
+///
+/// | attribute | value |
+/// |---|---|
+/// | `#[PrimeFieldModulus = "…"]` | the modulus m in decimal: an odd number greater than 2, of at most 4096 bits |
+/// | `#[PrimeFieldGenerator = "…"]` | a generator g of the multiplicative group, in decimal; it must be a quadratic non-residue modulo m |
+/// | `#[PrimeFieldReprEndianness = "…"]` | `"little"` or `"big"`, exactly so: the byte order of `to_repr` and `from_repr` |
+///
+/// A number is decimal digits with an optional leading `+`, leading zeros and `_` separators
+/// allowed (`"+1_000_003"` is 1000003); a `-`, a `0x` prefix or a blank is an error. g need not
+/// be below m; it is reduced. Of two attributes with the same name the first counts. Other
+/// attributes on the struct (doc comments, lints, other derives) are passed over, and doc
+/// comments stay on the struct.
+///
+/// The derive checks neither that m is prime nor that g is a non-residue or a generator: a
+/// composite m makes no field (`invert` and `sqrt` give wrong answers), and with a quadratic
+/// residue g, `ROOT_OF_UNITY` is not a primitive 2^S-th root of unity and `sqrt` misses roots. `zelvor-expand --explain FILE` (in the
+/// repository) checks both.
+///
+/// # The struct and its limb count
+///
+/// The struct must be a tuple struct with exactly one field, `[u64; N]`, written with an integer
+/// literal N and without a visibility (the struct itself may have any). N is the smallest limb
+/// count with 2^(64·N) ≥ 2m: an element keeps one bit free above the modulus, so that a sum of
+/// two elements fits in the limbs before it is reduced. So a modulus whose bit length is a
+/// multiple of 64 needs one limb more than its bits suggest:
+///
+/// | modulus | bits | N |
+/// |---|---|---|
+/// | 2^61 − 1 | 61 | 1 |
+/// | Goldilocks, 2^64 − 2^32 + 1 | 64 | 2 |
+/// | 2^255 − 19; the BLS12-381 scalar field | 255 | 4 |
+/// | the secp256k1 base field | 256 | 5 |
+/// | the BLS12-381 base field | 381 | 6 |
+/// | the largest accepted | 4096 | 65 |
+///
+/// Any other N is a compile error that names the right one (`The given modulus requires 5
+/// limbs.`).
+///
+/// # What the derive generates
+///
+/// Next to the struct, in the same module, it emits:
+///
+/// - sixteen private items at module level: the type aliases `REPR_BYTES` and `REPR_BITS`
+///   (`[u8; 8N]`) and the constants `MODULUS` (m as bytes), `MODULUS_LIMBS`, `MODULUS_STR`,
+///   `MODULUS_BITS`, `REPR_SHAVE_BITS`, `R`, `R2`, `INV`, `TWO_INV`, `GENERATOR`, `S`,
+///   `ROOT_OF_UNITY`, `ROOT_OF_UNITY_INV` and `DELTA`. The module's own code sees them; use the
+///   trait constants (`Fr::S`, `Fr::ROOT_OF_UNITY`, …) instead, which are the same values.
+/// - the representation type `pub struct <Name>Repr(pub [u8; 8N])` (`FrRepr` for `Fr`), the
+///   trait's `Repr`, always `pub` and without documentation. It implements `Copy`, `Clone`,
+///   `Default` (all zeros), `PartialEq`, `Eq`, subtle's `ConstantTimeEq`, `Debug` (`0x` and 16N
+///   hex digits), `AsRef<[u8]>`, `AsMut<[u8]>`, and `From<Name>` and `From<&Name>`.
+/// - on the element type: `Copy`, `Clone`, `Default` (zero), `PartialEq`, `Eq`,
+///   `ConstantTimeEq`, `ConditionallySelectable`, `Debug` (`Fr(0x…)`: the canonical value in 16N
+///   hex digits), `Ord` and `PartialOrd` (by canonical value), `From<u64>`, `Neg`, `Add`, `Sub`
+///   and `Mul` with an owned or borrowed right operand and their `…Assign` forms, `Sum` and
+///   `Product` over items that borrow as the element, and zelvor's `Field` and `PrimeField`.
+/// - private inherent methods: `cmp_native`, `is_valid`, `add_nocarry`, `sub_noborrow`, `reduce`
+///   and `mont_reduce`.
+///
+/// `zelvor-expand FILE` prints the whole expansion of a file's derives.
+///
+/// ## What not to derive, and what may be derived
+///
+/// Do not derive or implement any of the traits above yourself: `#[derive(Clone, Copy,
+/// PrimeField)]` fails with "conflicting implementations of trait `Clone`", and so do
+/// `Default`, `PartialEq`, `Eq`, `Debug`, `PartialOrd` and `Ord`:
+///
+/// ```compile_fail,E0119
+/// #[derive(zelvor::PrimeField, Clone, Copy)]
+/// #[PrimeFieldModulus = "97"]
+/// #[PrimeFieldGenerator = "5"]
+/// #[PrimeFieldReprEndianness = "little"]
+/// struct F97([u64; 1]);
+/// ```
+///
+/// Inherent methods of your own named like the six private ones clash too. Other traits are yours to add. `Hash` can
+/// be derived: it hashes the Montgomery limbs, which every operation leaves below m, so they are
+/// canonical and equal elements hash equally. Clippy's `derived_hash_with_manual_eq` lint, an
+/// error by default, cannot see that; allow it on the struct:
+///
+/// ```
+/// mod f97 {
+///     #[derive(zelvor::PrimeField, Hash)]
+///     #[allow(clippy::derived_hash_with_manual_eq)]
+///     #[PrimeFieldModulus = "97"]
+///     #[PrimeFieldGenerator = "5"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct F97([u64; 1]);
+/// }
+/// use f97::F97;
+/// use std::collections::HashSet;
+/// use std::hash::{BuildHasher, RandomState};
+///
+/// // 15 reached three ways: a product, a reduction of 112, and -82.
+/// let fifteen = [F97::from(3) * F97::from(5), F97::from(112), -F97::from(82)];
+/// let hasher = RandomState::new();
+/// assert!(fifteen.iter().all(|x| hasher.hash_one(x) == hasher.hash_one(fifteen[0])));
+/// assert_eq!(fifteen.iter().collect::<HashSet<_>>().len(), 1);
+/// ```
+///
+/// # One field per module
+///
+/// Because the constants above are module-level items with fixed names, two derives in one
+/// module define each of them twice; the build fails with dozens of errors, the first "the name
+/// `REPR_BYTES` is defined multiple times". Give each field a module of its own (and keep
+/// your own items called `R`, `S`, `INV`, … out of it), then re-export the element type:
+///
+/// ```compile_fail,E0428
+/// mod fields {
+///     #[derive(zelvor::PrimeField)]
+///     #[PrimeFieldModulus = "97"]
+///     #[PrimeFieldGenerator = "5"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct F97([u64; 1]);
+///
+///     #[derive(zelvor::PrimeField)]
+///     #[PrimeFieldModulus = "101"]
+///     #[PrimeFieldGenerator = "2"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct F101([u64; 1]);
+/// }
+/// ```
+///
+/// ```
+/// mod f97 {
+///     #[derive(zelvor::PrimeField)]
+///     #[PrimeFieldModulus = "97"]
+///     #[PrimeFieldGenerator = "5"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct F97([u64; 1]);
+/// }
+/// mod f101 {
+///     #[derive(zelvor::PrimeField)]
+///     #[PrimeFieldModulus = "101"]
+///     #[PrimeFieldGenerator = "2"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct F101([u64; 1]);
+/// }
+/// pub use f101::F101;
+/// pub use f97::F97;
+/// # fn main() {}
+/// ```
+///
+/// # `missing_docs`
+///
+/// The generated `pub struct <Name>Repr` has no documentation, so a crate with
+/// `#![deny(missing_docs)]` that exports it fails with "missing documentation for a struct",
+/// pointing at the derive. Put the field in a private module and re-export only the element
+/// type, as above (the representation stays usable as `<Fr as PrimeField>::Repr`); or allow the
+/// lint on the public module that holds the field:
+///
+/// ```
+/// #![deny(missing_docs)]
+/// //! A crate that documents everything it exports.
+///
+/// mod fr {
+///     /// The scalar field of BLS12-381.
+///     #[derive(zelvor::PrimeField)]
+///     #[PrimeFieldModulus = "52435875175126190479447740508185965837690552500527637822603658699938581184513"]
+///     #[PrimeFieldGenerator = "7"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct Fr([u64; 4]);
+/// }
+/// pub use fr::Fr;
+///
+/// /// The Goldilocks field, with its representation type `GoldilocksRepr`.
+/// #[allow(missing_docs)]
+/// pub mod goldilocks {
+///     /// 2^64 − 2^32 + 1.
+///     #[derive(zelvor::PrimeField)]
+///     #[PrimeFieldModulus = "18446744069414584321"]
+///     #[PrimeFieldGenerator = "7"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct Goldilocks([u64; 2]);
+/// }
+/// # fn main() {}
+/// ```
+///
+/// # Random elements
+///
+/// `Field::random` takes any infallible generator of rand_core 0.10, such as `rand` 0.10's
+/// `rand::rng()`; `Field::try_from_rng` takes any `TryRng` and hands back its error. An element
+/// is drawn uniformly, by rejecting candidates at or above m.
+///
+/// ```
+/// # mod fr {
+/// #     #[derive(zelvor::PrimeField)]
+/// #     #[PrimeFieldModulus = "52435875175126190479447740508185965837690552500527637822603658699938581184513"]
+/// #     #[PrimeFieldGenerator = "7"]
+/// #     #[PrimeFieldReprEndianness = "little"]
+/// #     pub struct Fr([u64; 4]);
+/// # }
+/// # use fr::Fr;
+/// use rand::rngs::{StdRng, SysRng};
+/// use rand::SeedableRng;
+/// use zelvor::Field;
+///
+/// # fn main() -> Result<(), rand::rngs::SysError> {
+/// let x = Fr::random(&mut rand::rng());
+/// // The operating system's generator can fail; try_from_rng returns its error.
+/// let y = Fr::try_from_rng(&mut SysRng)?;
+/// // A seeded generator gives the same element every run.
+/// let z = Fr::random(&mut StdRng::seed_from_u64(7));
+/// assert_eq!(z, Fr::random(&mut StdRng::seed_from_u64(7)));
+/// # let _ = (x, y);
+/// # Ok(())
+/// # }
+/// ```
+///
+/// # Byte orders
+///
+/// `to_repr` gives 8N bytes holding the canonical value (below m) in the attribute's order:
+/// `"little"` puts the least significant byte first, `"big"` the most significant. `from_repr`
+/// reads the same layout and rejects values at or above m. Arithmetic does not depend on the
+/// order.
+///
+/// ```
+/// mod little {
+///     #[derive(zelvor::PrimeField)]
+///     #[PrimeFieldModulus = "18446744069414584321"]
+///     #[PrimeFieldGenerator = "7"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct Goldilocks([u64; 2]);
+/// }
+/// mod big {
+///     #[derive(zelvor::PrimeField)]
+///     #[PrimeFieldModulus = "18446744069414584321"]
+///     #[PrimeFieldGenerator = "7"]
+///     #[PrimeFieldReprEndianness = "big"]
+///     pub struct Goldilocks([u64; 2]);
+/// }
+/// use zelvor::{Field, PrimeField};
+///
+/// let mut bytes = [0u8; 16];
+/// bytes[..2].copy_from_slice(&[0x02, 0x01]);
+/// assert_eq!(little::Goldilocks::from(0x0102).to_repr().0, bytes);
+/// bytes.reverse();
+/// assert_eq!(big::Goldilocks::from(0x0102).to_repr().0, bytes);
+/// // m itself is not an element.
+/// let m = big::GoldilocksRepr(18446744069414584321u128.to_be_bytes());
+/// assert!(bool::from(big::Goldilocks::from_repr(m).is_none()));
+/// ```
+///
+/// # Printing
+///
+/// `x.display()` (from `PrimeField`) prints the canonical value in decimal with `{}` and in
+/// hexadecimal with `{:x}`; `{:?}` prints the struct's name and the value in fixed-width hex.
+///
+/// # Stops and compile errors
+///
+/// A missing or malformed attribute stops the derive: the compiler reports "proc-macro derive
+/// panicked" on the derive, with one of these messages:
+///
+/// - `Please supply a PrimeFieldModulus attribute` (likewise `PrimeFieldGenerator` and
+///   `PrimeFieldReprEndianness`)
+/// - `attribute PrimeFieldModulus should be a string` (for `#[PrimeFieldModulus = 7]`, a list or
+///   a bare path)
+/// - `PrimeFieldModulus should be a number: invalid digit found in string`, or `…: cannot parse
+///   integer from empty string` (likewise `PrimeFieldGenerator`)
+/// - `PrimeFieldReprEndianness should be 'big' or 'little': ()`
+/// - `PrimeFieldModulus must be an odd number greater than 2`
+/// - `PrimeFieldModulus is too large: at most 4096 bits are supported` (likewise
+///   `PrimeFieldGenerator`)
+///
+/// A struct of the wrong shape gets a compile error on the piece of the code to change, and
+/// nothing is generated:
+///
+/// - `PrimeField derive only works for structs.`
+/// - ``The struct must contain an array of limbs. Change this to `Fp([u64; 4])` ``
+/// - ``The inner field must be an array of limbs. Change this to `[u64; 4]` ``
+/// - ``PrimeField derive requires 64-bit limbs. Change this to `[u64; 4]``
+/// - ``To derive PrimeField, change this to `[u64; 4]`.`` (the length must be an integer
+///   literal)
+/// - `The given modulus requires 4 limbs.`
+/// - `Field must not be public.`
+///
+/// # Security
+///
+/// Derived fields are **not** constant time. The repository's `SECURITY.md` says which
+/// operations are branch-free on secret values, as measured, which branch and where, and how
+/// that was measured; read it before using a derived field with secret values.
 #[proc_macro_derive(
     PrimeField,
     attributes(PrimeFieldModulus, PrimeFieldGenerator, PrimeFieldReprEndianness)

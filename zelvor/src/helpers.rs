@@ -4,7 +4,8 @@ use subtle::{Choice, ConditionallySelectable, CtOption};
 
 use crate::{Field, PrimeField};
 
-/// Square root of a ratio for any prime field, in constant time.
+/// Square root of a ratio for any prime field, with the same operation count
+/// for every input.
 ///
 /// Follows the contract of [`Field::sqrt_ratio`], with
 /// [`ROOT_OF_UNITY`](PrimeField::ROOT_OF_UNITY) as the fixed non-square:
@@ -16,7 +17,10 @@ use crate::{Field, PrimeField};
 /// | `div` zero, `num` not zero | `(false, 0)` |
 /// | otherwise | `(false, sqrt(ROOT_OF_UNITY * num / div))` |
 ///
-/// It inverts `div` once and takes two square roots, whatever the inputs.
+/// It inverts `div` once and takes two square roots, whatever the inputs, and
+/// chooses between them with a branch-free selection; it branches wherever the
+/// field's `invert`, `sqrt` and `is_zero` do, which in a derived field is in
+/// every reduction (see [`Field`]).
 /// `ROOT_OF_UNITY` is a non-square whenever its order is exactly 2^S with
 /// S ≥ 1, which holds when the multiplicative generator is a non-residue;
 /// fields of characteristic 2, where every element is a square, never reach
@@ -70,14 +74,17 @@ pub fn sqrt_ratio_generic<F: PrimeField>(num: &F, div: &F) -> (Choice, F) {
 }
 
 /// Inverts every nonzero element of `elements` in place, with one field
-/// inversion in all (Montgomery's trick), in constant time.
+/// inversion in all (Montgomery's trick).
 ///
 /// Zero elements are skipped and stay zero; the others are replaced by their
 /// inverses. Returns true exactly when no element was zero. `scratch` holds
 /// the running products; it must be at least as long as `elements`, and its
 /// contents on entry and exit are of no meaning.
 ///
-/// The work done depends on the number of elements only.
+/// The operation count depends on the number of elements only: zeros are
+/// skipped with a branch-free selection, not a branch. It branches wherever
+/// the field's multiplication, `invert` and `is_zero` do, which in a derived
+/// field is in every reduction (see [`Field`]).
 ///
 /// # Panics
 ///

@@ -1,7 +1,7 @@
 //! Traits for finite fields and prime fields.
 //!
 //! [`Field`] describes the arithmetic every finite field offers: the
-//! operators, constant-time equality and selection, inversion, square roots
+//! operators, [`subtle`]'s equality and selection, inversion, square roots
 //! and exponentiation. [`PrimeField`] adds what a field of prime order m has
 //! on top: a canonical byte representation, conversion from integers and the
 //! constants of its multiplicative group (2-adicity, roots of unity, a
@@ -9,19 +9,120 @@
 //!
 //! With the `derive` feature, `#[derive(PrimeField)]` turns a tuple struct
 //! over `[u64; N]` into a Montgomery-form element type implementing both
-//! traits:
+//! traits, with every constant computed at compile time:
+//!
+//! ```toml
+//! [dependencies]
+//! zelvor = { version = "0.1", features = ["derive"] }
+//! ```
 //!
 //! ```
 //! # #[cfg(feature = "derive")] mod example {
-//! use zelvor::PrimeField;
+//! mod fr {
+//!     /// The scalar field of BLS12-381.
+//!     #[derive(zelvor::PrimeField)]
+//!     #[PrimeFieldModulus = "52435875175126190479447740508185965837690552500527637822603658699938581184513"]
+//!     #[PrimeFieldGenerator = "7"]
+//!     #[PrimeFieldReprEndianness = "little"]
+//!     pub struct Fr([u64; 4]);
+//! }
+//! pub use fr::Fr;
+//! use zelvor::{Field, PrimeField};
 //!
-//! #[derive(PrimeField)]
-//! #[PrimeFieldModulus = "52435875175126190479447740508185965837690552500527637822603658699938581184513"]
-//! #[PrimeFieldGenerator = "7"]
-//! #[PrimeFieldReprEndianness = "little"]
-//! pub struct Fq([u64; 4]);
+//! pub fn main() {
+//!     let x = Fr::from(3).pow([100]) + Fr::ONE;
+//!     assert_eq!(Fr::from_repr(x.to_repr()).unwrap(), x);
+//!     // 2^S-th roots of unity for transforms of length up to 2^32.
+//!     assert_eq!(Fr::S, 32);
+//!     assert_eq!(Fr::ROOT_OF_UNITY.pow([1 << 31]), -Fr::ONE);
+//!     // 7 · 7⁻¹ = 1, printed in decimal.
+//!     let seven = Fr::from(7);
+//!     assert_eq!((seven * seven.invert().unwrap()).display().to_string(), "1");
+//! }
+//! # }
+//! # fn main() {
+//! #     #[cfg(feature = "derive")]
+//! #     example::main();
 //! # }
 //! ```
+//!
+//! # Using the derive
+//!
+#![cfg_attr(
+    feature = "derive",
+    doc = "The [derive's page](derive@PrimeField) is the full reference; in short:"
+)]
+#![cfg_attr(
+    not(feature = "derive"),
+    doc = "The derive's page (with the `derive` feature) is the full reference; in short:"
+)]
+//!
+//! - **Attributes**, all three required, each a string:
+//!   `PrimeFieldModulus` (m in decimal, odd, above 2, at most 4096 bits),
+//!   `PrimeFieldGenerator` (a multiplicative generator that is a quadratic
+//!   non-residue, in decimal) and `PrimeFieldReprEndianness` (`"little"` or
+//!   `"big"`). The derive checks neither primality nor the generator.
+//! - **Limbs**: the field is `[u64; N]`, private, with the smallest N such that
+//!   2^(64·N) ≥ 2m; any other N is a compile error that names the right one.
+//!
+//!   | modulus bits | 61 | 64 | 255 | 256 | 381 | 4096 |
+//!   |---|---|---|---|---|---|---|
+//!   | N | 1 | 2 | 4 | 5 | 6 | 65 |
+//!
+//! - **What it generates**: the representation type `pub struct <Name>Repr(pub
+//!   [u8; 8N])`; sixteen private module-level items (`MODULUS`, `R`, `R2`,
+//!   `INV`, `S`, `ROOT_OF_UNITY`, …); and on the element type `Copy`, `Clone`,
+//!   `Default`, `PartialEq`, `Eq`, `Debug`, `Ord`, `PartialOrd`, `From<u64>`,
+//!   subtle's `ConstantTimeEq` and `ConditionallySelectable`, the operators,
+//!   `Sum`, `Product`, [`Field`] and [`PrimeField`]. Deriving or implementing
+//!   any of those yourself conflicts (`#[derive(Clone, Copy, PrimeField)]` does not
+//!   compile); `Hash` may be derived, as the limbs are canonical.
+//! - **One field per module**: the module-level constants have fixed names, so
+//!   a second derive in the same module fails ("the name `REPR_BYTES` is
+//!   defined multiple times"). Put each field in a module and re-export it.
+//! - **`missing_docs`**: `<Name>Repr` carries no documentation. Under
+//!   `#![deny(missing_docs)]`, keep the field's module private and re-export
+//!   the element type, as above, or put `#[allow(missing_docs)]` on the
+//!   field's public module.
+//! - **Stops and compile errors**: a missing or malformed attribute stops the
+//!   derive with a message ("Please supply a PrimeFieldModulus attribute",
+//!   "PrimeFieldReprEndianness should be 'big' or 'little': ()", …); a struct
+//!   of the wrong shape gets a compile error on the part to change ("The given
+//!   modulus requires 5 limbs.", "Field must not be public.", …). The derive's
+//!   page lists them all.
+//!
+//! # Random elements
+//!
+//! [`Field::random`] takes any infallible generator of
+//! [rand_core 0.10](https://docs.rs/rand_core/0.10/rand_core/), such as
+//! `rand::rng()` of `rand` 0.10; [`Field::try_from_rng`] takes any
+//! [`TryRng`](https://docs.rs/rand_core/0.10/rand_core/trait.TryRng.html) and returns its error instead of an element
+//! when it fails:
+//!
+//! ```
+//! # include!("../tests/toy_field/mod.rs");
+//! # toy_field!(Fr, 65537, 3, "0x10001");
+//! use rand::rngs::SysRng;
+//! use zelvor::Field;
+//!
+//! # fn main() -> Result<(), rand::rngs::SysError> {
+//! let x = Fr::random(&mut rand::rng());
+//! let y = Fr::try_from_rng(&mut SysRng)?;
+//! # let _ = (x, y);
+//! # Ok(())
+//! # }
+//! ```
+//!
+//! # Byte orders and printing
+//!
+//! [`PrimeField::to_repr`] gives the canonical value below m as 8N bytes,
+//! least significant first for `"little"` and most significant first for
+//! `"big"`; [`PrimeField::from_repr`] reads them back and rejects values at or
+//! above m. [`PrimeField::display`] prints the canonical value in decimal
+//! (`{}`) or hexadecimal (`{:x}`), through [`Canonical`]; `{:?}` shows the
+//! value in fixed-width hexadecimal.
+//!
+//! # Generic code
 //!
 //! Code that works for any field is written against the traits:
 //!
@@ -43,8 +144,15 @@
 //! ```
 //!
 //! The crate is `no_std` and allocates nothing. The constant-time types come
-//! from [`subtle`] and the random-number traits from [`rand_core`]; both are
+//! from [`subtle`] and the random-number traits from
+//! [`rand_core`](https://docs.rs/rand_core/0.10/rand_core/); both are
 //! re-exported so that callers use the same versions.
+//!
+//! # Security
+//!
+//! Derived fields are **not** constant time. `SECURITY.md` in the repository
+//! says which operations are branch-free on secret values, as measured, and
+//! which branch. Read it before computing on secret values.
 
 #![cfg_attr(not(test), no_std)]
 #![deny(missing_docs)]
@@ -57,12 +165,14 @@ use rand_core::{Rng, TryRng};
 use subtle::{Choice, ConditionallySelectable, ConstantTimeEq, CtOption};
 
 pub mod derive;
+mod display;
 pub mod helpers;
+
+pub use display::Canonical;
 
 pub use rand_core;
 pub use subtle;
 
-/// Derives a prime field element type; see the crate documentation.
 #[cfg(feature = "derive")]
 pub use zelvor_derive::PrimeField;
 
@@ -70,9 +180,22 @@ pub use zelvor_derive::PrimeField;
 ///
 /// Arithmetic is available through the operators, with the right operand
 /// owned or borrowed, in plain and assigning forms, and through [`Sum`] and
-/// [`Product`] over iterators of owned or borrowed elements. Methods that
-/// return [`Choice`] or [`CtOption`] run in time independent of the values
-/// involved; methods named `_vartime` make no such promise.
+/// [`Product`] over iterators of owned or borrowed elements.
+///
+/// Methods that return [`Choice`] or [`CtOption`] give their answer as a
+/// value to select with rather than a `bool` to branch on; methods named
+/// `_vartime` return plain values and may take time that depends on their
+/// inputs. The types alone do not make an implementation constant time. In
+/// a field made by `#[derive(PrimeField)]`, branch-free on secret values are
+/// [`conditional_select`](ConditionallySelectable::conditional_select),
+/// `ct_eq` on the representation, the range check of
+/// [`from_repr`](PrimeField::from_repr), and the operation count of
+/// [`invert`](Self::invert), [`sqrt`](Self::sqrt) and [`pow`](Self::pow)
+/// (the same squarings and multiplications for every input). Every other
+/// operation that reduces a value, element `ct_eq` and
+/// [`is_zero`](Self::is_zero) included, branches on it in the final
+/// conditional subtraction. `scripts/ct-check` measures this under valgrind;
+/// `SECURITY.md` in the repository lists every operation.
 ///
 /// ```
 /// # include!("../tests/toy_field/mod.rs");
@@ -157,7 +280,11 @@ pub trait Field:
         Self::try_from_rng(rng).unwrap_or_else(|never| match never {})
     }
 
-    /// Returns true exactly when `self` is zero, in constant time.
+    /// Returns true exactly when `self` is zero, as a [`Choice`].
+    ///
+    /// The default is `ct_eq` with [`ZERO`](Self::ZERO), so it branches
+    /// wherever the field's `ct_eq` does: a derived field's branches in the
+    /// reduction out of Montgomery form before its branch-free comparison.
     fn is_zero(&self) -> Choice {
         self.ct_eq(&Self::ZERO)
     }
@@ -187,7 +314,7 @@ pub trait Field:
     /// Returns the multiplicative inverse, or none when `self` is zero.
     fn invert(&self) -> CtOption<Self>;
 
-    /// Square root of a ratio, in constant time.
+    /// Square root of a ratio, with the outcome as a [`Choice`].
     ///
     /// With G a fixed non-square of the field (for a [`PrimeField`], its
     /// [`ROOT_OF_UNITY`](PrimeField::ROOT_OF_UNITY)), the result is:
@@ -216,9 +343,15 @@ pub trait Field:
     /// Raises `self` to the power `exp`, given as 64-bit words, least
     /// significant word first.
     ///
-    /// The work done depends on the number of words only, not on their
+    /// The operation count depends on the number of words only, not on their
     /// values: every bit costs one squaring, one multiplication and one
-    /// constant-time selection. An empty exponent gives [`ONE`](Self::ONE).
+    /// branch-free selection
+    /// ([`conditional_assign`](ConditionallySelectable::conditional_assign)).
+    /// That does not make it constant time where the field's arithmetic is
+    /// not: the selected value is the next squaring's operand, so in a derived
+    /// field, whose reductions branch on their operands, `pow` branches on a
+    /// secret exponent even with a public base. An empty exponent gives
+    /// [`ONE`](Self::ONE).
     ///
     /// ```
     /// # include!("../tests/toy_field/mod.rs");
@@ -386,9 +519,12 @@ pub trait PrimeField: Field + From<u64> {
         Self::from((v >> 64) as u64) * two_64 + Self::from(v as u64)
     }
 
-    /// Reads an element from its canonical representation, in constant time.
+    /// Reads an element from its canonical representation.
     ///
-    /// Returns none when the bytes encode an integer not below m.
+    /// Returns none when the bytes encode an integer not below m. In a derived
+    /// field the range check is branch-free; the conversion into Montgomery
+    /// form after it, a multiplication, branches on the value in its final
+    /// conditional subtraction.
     fn from_repr(repr: Self::Repr) -> CtOption<Self>;
 
     /// Reads an element from its canonical representation; may take time
@@ -443,4 +579,21 @@ pub trait PrimeField: Field + From<u64> {
     /// [`MULTIPLICATIVE_GENERATOR`](Self::MULTIPLICATIVE_GENERATOR) raised to
     /// 2^[`S`](Self::S): an element whose order is t, the odd part of m − 1.
     const DELTA: Self;
+
+    /// The canonical value for printing: `{}` gives it in decimal, `{:x}` in
+    /// hexadecimal; see [`Canonical`]. Takes time that depends on the value.
+    ///
+    /// ```
+    /// # include!("../tests/toy_field/mod.rs");
+    /// # toy_field!(F13, 13, 2, "0xd");
+    /// use zelvor::{Field, PrimeField};
+    ///
+    /// # fn main() {
+    /// let x = -F13::ONE; // 12 in the integers modulo 13
+    /// assert_eq!(format!("{} = {:#x}", x.display(), x.display()), "12 = 0xc");
+    /// # }
+    /// ```
+    fn display(&self) -> Canonical<'_, Self> {
+        Canonical(self)
+    }
 }

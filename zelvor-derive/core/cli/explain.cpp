@@ -418,11 +418,11 @@ std::string render(const Report& r, const std::string& where) {
       line("sqrt", "fixed power self^((m + 1) / 4), since m = 3 (mod 4)");
       break;
     case SqrtBody::TonelliShanks:
-      line("sqrt", "constant-time Tonelli-Shanks, since m = 1 (mod 4); w = self^((t - 1) / 2)");
+      line("sqrt", "fixed-count Tonelli-Shanks, since m = 1 (mod 4); w = self^((t - 1) / 2)");
       break;
     case SqrtBody::TonelliShanksOne:
-      line("sqrt", "constant-time Tonelli-Shanks, since m = 1 (mod 4); w = " + r.name +
-                       "::ONE, since t = 1");
+      line("sqrt",
+           "fixed-count Tonelli-Shanks, since m = 1 (mod 4); w = " + r.name + "::ONE, since t = 1");
       break;
   }
   line("inversion chain", "self^(m - 2): " + cost_text(r.inversion));

@@ -219,7 +219,7 @@ TEST_F(CliTest, ExplainsEachField) {
       "  REPR_SHAVE_BITS  64\n"
       "  S                32 (m - 1 = 2^S * t, t odd)\n"
       "  t                0xffffffff (32 bits)\n"
-      "  sqrt             constant-time Tonelli-Shanks, since m = 1 (mod 4); w = self^((t - 1) / "
+      "  sqrt             fixed-count Tonelli-Shanks, since m = 1 (mod 4); w = self^((t - 1) / "
       "2)\n"
       "  inversion chain  self^(m - 2): 63 squarings, 10 multiplications\n"
       "  sqrt chain       self^((t - 1) / 2): 30 squarings, 8 multiplications; the 32 rounds add "

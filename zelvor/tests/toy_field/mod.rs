@@ -4,10 +4,15 @@
 // Not constant time; it does not need to be.
 
 /// `toy_field!(Name, modulus, generator, "0x...")` defines a field of prime
-/// order `modulus` < 2^64 whose generator is a quadratic non-residue.
+/// order `modulus` < 2^64 whose generator is a quadratic non-residue. Its
+/// representation is the value's eight little-endian bytes, or what the two
+/// optional functions `to: u64 -> [u8; 8]` and `from: [u8; 8] -> u64` make.
 #[macro_export]
 macro_rules! toy_field {
     ($name:ident, $p:expr, $g:expr, $hex:expr) => {
+        toy_field!($name, $p, $g, $hex, u64::to_le_bytes, u64::from_le_bytes);
+    };
+    ($name:ident, $p:expr, $g:expr, $hex:expr, $to:expr, $from:expr) => {
         #[derive(Clone, Copy, Debug, Default, PartialEq, Eq)]
         pub struct $name(pub u64);
 
@@ -155,7 +160,7 @@ macro_rules! toy_field {
             type Repr = [u8; 8];
 
             fn from_repr(repr: [u8; 8]) -> ::zelvor::subtle::CtOption<Self> {
-                let v = u64::from_le_bytes(repr);
+                let v: u64 = ($from)(repr);
                 ::zelvor::subtle::CtOption::new(
                     $name(v),
                     ::zelvor::subtle::Choice::from((v < Self::P) as u8),
@@ -163,7 +168,7 @@ macro_rules! toy_field {
             }
 
             fn to_repr(&self) -> [u8; 8] {
-                self.0.to_le_bytes()
+                ($to)(self.0)
             }
 
             fn is_odd(&self) -> ::zelvor::subtle::Choice {
