@@ -102,8 +102,9 @@ void find_sites(const Tokens& seq, std::vector<DeriveSite>& sites, std::vector<B
     // The compiler hands a derive the item without its derive attributes.
     Tokens input;
     for (const Attribute& attr : item.attrs) {
-      if (!is_derive(attr.content))
+      if (!is_derive(attr.content)) {
         input.insert(input.end(), attr.tokens.begin(), attr.tokens.end());
+      }
     }
     input.insert(input.end(), seq.begin() + static_cast<std::ptrdiff_t>(after_attrs),
                  seq.begin() + static_cast<std::ptrdiff_t>(end));
