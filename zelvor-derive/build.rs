@@ -17,6 +17,11 @@ fn main() {
     let core = Path::new("core");
     let core_sources = sources_in(core);
     let cli = std::env::var_os("CARGO_FEATURE_CLI").is_some();
+    // The command runs rustfmt and writes temporary files through POSIX calls.
+    assert!(
+        !cli || std::env::var_os("CARGO_CFG_UNIX").is_some(),
+        "zelvor-expand builds on Unix hosts only"
+    );
     let cli_sources = if cli {
         sources_in(&core.join("cli"))
     } else {
