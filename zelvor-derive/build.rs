@@ -48,7 +48,7 @@ fn main() {
     toolchain.link(&out, "zelvor_core");
     if cli {
         // Linked by the zelvor-expand package, not into the proc macro. Its build script reads
-        // these as DEP_ZELVOR_CORE_LIB_DIR and DEP_ZELVOR_CORE_CXXSTDLIB.
+        // these as DEP_ZELVOR_CORE_<version>_LIB_DIR and .._CXXSTDLIB (the `links` name).
         toolchain.archive(cli_objects, &out, "zelvor_cli");
         println!("cargo:lib_dir={}", out.display());
         println!("cargo:cxxstdlib={}", toolchain.stdlib());
