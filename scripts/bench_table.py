@@ -71,6 +71,26 @@ def field_table(medians, field):
     return "\n".join(rows)
 
 
+def reduction_table(medians):
+    """64 bytes reduced modulo m, against one multiplication per 8 input bytes (goal: ≤ 3×)."""
+    rows = [
+        "| field | ours | ark-ff | 8 × ours `mul` | ours / (8 × `mul`) | ours/ark-ff |",
+        "| --- | ---: | ---: | ---: | ---: | ---: |",
+    ]
+    for field, title in [("Fr", "Fr (4 limbs)"), ("Fq", "Fq (6 limbs)")]:
+        ours = medians.get((f"{field}/from_bytes_mod_order_64", "ours"))
+        ark = medians.get((f"{field}/from_bytes_mod_order_64", "ark-ff"))
+        mul = medians.get((f"{field}/mul", "ours"))
+        eight = 8 * mul if mul is not None else None
+        goal = "–"
+        if ours is not None and eight is not None:
+            r = ours / eight
+            goal = f"{r:.2f} " + ("✓" if r <= 3.0 else "✗")
+        rows.append(f"| {title} | {fmt_time(ours)} | {fmt_time(ark)} | {fmt_time(eight)} | "
+                    f"{goal} | {fmt_ratio(ours, ark)} |")
+    return "\n".join(rows)
+
+
 def entry_rows(path):
     """{(name, limbs): {'median_us':…, counters…}} from Google Benchmark's JSON with aggregates."""
     with open(path) as f:
@@ -128,6 +148,13 @@ def main():
     for field, title in [("Fr", "Scalar field Fr (255 bits, 4 limbs)"),
                          ("Fq", "Base field Fq (381 bits, 6 limbs)")]:
         w(f"### {title}\n\n{field_table(medians, field)}\n\n")
+
+    w("### Reduction of 64 bytes modulo m\n\n")
+    w("`zelvor::helpers::from_be_bytes_mod_order` on 64 random bytes (the wide reduction of "
+      "hashing to a field) against ark-ff's `from_be_bytes_mod_order`, per element of a batch of "
+      "256; both give the same elements. ✓/✗ marks the goal of at most 3 × the time of one "
+      "`mul` per 8 input bytes, with ours `mul` from the same run.\n\n")
+    w(f"{reduction_table(medians)}\n\n")
 
     w("## Expansion cost of the C++ entry\n\n")
     w("Release build of the core (`cmake --preset release`). `entry` is `prime_field` on lexed "

@@ -143,9 +143,50 @@ macro_rules! field_benches {
     }};
 }
 
+/// 64 uniform bytes reduced into the field (big-endian, as hashing to a field reads them):
+/// zelvor's `from_bytes_mod_order` against ark-ff's `from_be_bytes_mod_order`, after checking
+/// that both give the same element for every input.
+macro_rules! wide_reduction {
+    ($c:expr, $field:literal, $ours:ty, $ark:ty) => {{
+        let inputs: Vec<[u8; 64]> = canonical_integers(&[0xff; 65], BATCH, 0x5eed_0003)
+            .iter()
+            .map(|x| x[..64].try_into().unwrap())
+            .collect();
+        let ours = |b: &[u8; 64]| zelvor::helpers::from_be_bytes_mod_order::<$ours>(b);
+        let ark = |b: &[u8; 64]| <$ark as ark_ff::PrimeField>::from_be_bytes_mod_order(b);
+        for b in &inputs {
+            assert_eq!(
+                BenchField::to_bytes(&ours(b)),
+                BenchField::to_bytes(&ark(b)),
+                "{}: ours and ark-ff disagree on a reduction",
+                $field
+            );
+        }
+        let mut group = $c.benchmark_group(format!("{}/from_bytes_mod_order_64", $field));
+        group.throughput(Throughput::Elements(BATCH as u64));
+        group.bench_function("ours", |bench| {
+            bench.iter(|| {
+                for b in black_box(&inputs) {
+                    black_box(ours(b));
+                }
+            })
+        });
+        group.bench_function("ark-ff", |bench| {
+            bench.iter(|| {
+                for b in black_box(&inputs) {
+                    black_box(ark(b));
+                }
+            })
+        });
+        group.finish();
+    }};
+}
+
 fn fields(c: &mut Criterion) {
     field_benches!(c, "Fr", ours::Fr, ark_bls12_381::Fr, cbi::Fr);
     field_benches!(c, "Fq", ours::Fq, ark_bls12_381::Fq, cbi::Fq);
+    wide_reduction!(c, "Fr", ours::Fr, ark_bls12_381::Fr);
+    wide_reduction!(c, "Fq", ours::Fq, ark_bls12_381::Fq);
 }
 
 criterion_group! {

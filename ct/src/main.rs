@@ -25,7 +25,7 @@ use std::convert::Infallible;
 use std::hint::black_box;
 use std::process::ExitCode;
 
-use zelvor::helpers::batch_invert_array;
+use zelvor::helpers::{batch_invert_array, from_bytes_mod_order, le_bits, Endianness};
 use zelvor::rand_core::TryRng;
 use zelvor::subtle::{Choice, ConstantTimeEq, CtOption};
 use zelvor::PrimeField;
@@ -58,6 +58,8 @@ const OPS: &[(&str, &str)] = &[
     ("sqrt_ratio", "both elements"),
     ("pow_exponent", "the exponent (the base is public)"),
     ("pow", "the element and the exponent"),
+    ("from_bytes_mod_order", "64 input bytes"),
+    ("le_bits", "the element"),
 ];
 
 /// The exponent of the `pow` rows: four words, so the loop runs 256 times.
@@ -182,6 +184,17 @@ where
         }
         "pow_exponent" => element(&measure(EXPONENT, |e| a.pow(e))),
         "pow" => element(&measure((a, EXPONENT), |(a, e)| a.pow(e))),
+        "from_bytes_mod_order" => {
+            let mut bytes = [0u8; 64];
+            for (i, b) in bytes.iter_mut().enumerate() {
+                *b = (i as u8).wrapping_mul(0x9d) ^ 0x5a;
+            }
+            element(&measure(bytes, |bytes| {
+                from_bytes_mod_order::<F>(&bytes, Endianness::Big)
+            }))
+        }
+        // The count of set bits, summed without a branch.
+        "le_bits" => measure(a, |a| le_bits(&a).map(u32::from).sum::<u32>()).to_string(),
         _ => return None,
     })
 }

@@ -14,6 +14,7 @@
 
 #include "pow_fixed.hpp"
 #include "stop.hpp"
+#include "template.hpp"
 
 namespace zelvor {
 
@@ -26,105 +27,16 @@ Tokens temps(std::size_t limbs) {
   return join_commas(std::move(args));
 }
 
-// A statement template lexed once per body and filled in for each of the body's statements,
-// as quote() would fill it: the bodies emit hundreds of statements of a few shapes, and lexing
-// each one afresh was most of their cost.
-class Statement {
- public:
-  // One `$name` and what it stands for: a single token or a run of them.
-  struct Fill {
-    std::string_view name;
-    const Token* token;
-    const Tokens* tokens;
-    Fill(std::string_view n, const Token& t) : name(n), token(&t), tokens(nullptr) {}
-    Fill(std::string_view n, const Tokens& t) : name(n), token(nullptr), tokens(&t) {}
-  };
-
-  explicit Statement(std::string_view rust_template) : tokens_(lex(rust_template)) {}
-
-  void append_to(Tokens& out, std::initializer_list<Fill> fills) const {
-    fill(tokens_, out, fills);
-  }
-
-  // Top-level tokens as written, `$name` counted as two: a bound for bodies of mostly one-token
-  // fragments, to reserve their output once.
-  std::size_t size() const { return tokens_.size(); }
-
- private:
-  static bool is_placeholder(const Tokens& in, std::size_t i) {
-    return in[i].is_punct('$') && i + 1 < in.size() && in[i + 1].kind == TokenKind::Ident;
-  }
-
-  static const Fill& fill_for(const Tokens& in, std::size_t i, std::initializer_list<Fill> fills) {
-    const Fill* f = nullptr;
-    for (const Fill& candidate : fills) {
-      if (candidate.name == in[i + 1].text) f = &candidate;
-    }
-    if (f == nullptr) throw Stop("template placeholder `$" + in[i + 1].text + "` has no fragment");
-    return *f;
-  }
-
-  // The number of tokens `in` fills to at its own level, so each group is allocated once.
-  static std::size_t filled_size(const Tokens& in, std::initializer_list<Fill> fills) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < in.size(); ++i) {
-      if (in[i].kind == TokenKind::Group || !is_placeholder(in, i)) {
-        ++n;
-        continue;
-      }
-      const Fill& f = fill_for(in, i, fills);
-      n += f.token != nullptr ? 1 : f.tokens->size();
-      ++i;
-    }
-    return n;
-  }
-
-  static void fill(const Tokens& in, Tokens& out, std::initializer_list<Fill> fills) {
-    for (std::size_t i = 0; i < in.size(); ++i) {
-      const Token& t = in[i];
-      if (t.kind == TokenKind::Group) {
-        Token& g = out.emplace_back();
-        g.kind = t.kind;
-        g.text = t.text;
-        g.raw = t.raw;
-        g.spacing = t.spacing;
-        g.delimiter = t.delimiter;
-        g.span = t.span;
-        g.children.reserve(filled_size(t.children, fills));
-        fill(t.children, g.children, fills);
-        continue;
-      }
-      if (!is_placeholder(in, i)) {
-        out.push_back(t);
-        continue;
-      }
-      const Fill* f = &fill_for(in, i, fills);
-      const Token* first = f->token != nullptr  ? f->token
-                           : f->tokens->empty() ? nullptr
-                                                : &f->tokens->front();
-      if (!out.empty()) settle_spacing_before_fill(out.back(), first);
-      if (f->token != nullptr) {
-        out.push_back(*f->token);
-      } else {
-        out.insert(out.end(), f->tokens->begin(), f->tokens->end());
-      }
-      ++i;
-    }
-  }
-
-  Tokens tokens_;
-};
-
 // `$a.0[0]`, …, `$a.0[N-1]`, each built once for the N statements that read it, from one
 // lexed `$a.0[$i]`.
 std::vector<Tokens> limbs_of(const Tokens& a, std::size_t limbs) {
-  const Statement limb("$a.0[$i]");
+  const Template limb("$a.0[$i]");
   std::vector<Tokens> out;
   out.reserve(limbs);
   for (std::size_t i = 0; i < limbs; ++i) {
     Tokens& t = out.emplace_back();
     t.reserve(limb.size() + a.size());
-    limb.append_to(t, {{"a", a}, {"i", usize_lit(i)}});
+    limb.fill_into(t, {{"a", a}, {"i", usize_lit(i)}});
   }
   return out;
 }
@@ -140,15 +52,15 @@ Token get_temp(std::size_t i) {
 
 Tokens reduce_params(std::size_t limbs) {
   // Every word but r0 is rebound by the reduction; r0 is only read.
-  const Statement first("$r: u64");
-  const Statement rest("mut $r: u64");
+  const Template first("$r: u64");
+  const Template rest("mut $r: u64");
   std::vector<Tokens> params;
   params.reserve(2 * limbs);
   for (std::size_t i = 0; i < 2 * limbs; ++i) {
-    const Statement& param = i == 0 ? first : rest;
+    const Template& param = i == 0 ? first : rest;
     Tokens& t = params.emplace_back();
     t.reserve(param.size());
-    param.append_to(t, {{"r", get_temp(i)}});
+    param.fill_into(t, {{"r", get_temp(i)}});
   }
   return join_commas(std::move(params));
 }
@@ -161,31 +73,31 @@ Tokens mont_reduce_params(Tokens a, std::size_t limbs) {
 }
 
 Tokens mont_impl(std::size_t limbs) {
-  const Statement first(R"rs(
+  const Template first(R"rs(
       let k = $ri.wrapping_mul(INV);
       let (_, carry) = ::zelvor::derive::mac($ri, k, MODULUS_LIMBS.0[0], 0);
     )rs");
-  const Statement step(R"rs(
+  const Template step(R"rs(
         let ($r, carry) = ::zelvor::derive::mac($r, k, MODULUS_LIMBS.0[$j], carry);
       )rs");
   // The first iteration has no carry out of a previous top word yet.
-  const Statement top_first("let ($r, carry2) = ::zelvor::derive::adc($r, 0, carry);");
-  const Statement top("let ($r, carry2) = ::zelvor::derive::adc($r, carry2, carry);");
-  const Statement store("self.0[$i] = $r;");
+  const Template top_first("let ($r, carry2) = ::zelvor::derive::adc($r, 0, carry);");
+  const Template top("let ($r, carry2) = ::zelvor::derive::adc($r, carry2, carry);");
+  const Template store("self.0[$i] = $r;");
   std::vector<Token> indices;
   indices.reserve(limbs);
   for (std::size_t j = 0; j < limbs; ++j) indices.push_back(usize_lit(j));
   Tokens out;
   out.reserve(limbs * (first.size() + (limbs - 1) * step.size() + top.size() + store.size()));
   for (std::size_t i = 0; i < limbs; ++i) {
-    first.append_to(out, {{"ri", get_temp(i)}});
+    first.fill_into(out, {{"ri", get_temp(i)}});
     for (std::size_t j = 1; j < limbs; ++j) {
-      step.append_to(out, {{"r", get_temp(i + j)}, {"j", indices[j]}});
+      step.fill_into(out, {{"r", get_temp(i + j)}, {"j", indices[j]}});
     }
-    (i == 0 ? top_first : top).append_to(out, {{"r", get_temp(i + limbs)}});
+    (i == 0 ? top_first : top).fill_into(out, {{"r", get_temp(i + limbs)}});
   }
   for (std::size_t i = 0; i < limbs; ++i) {
-    store.append_to(out, {{"i", indices[i]}, {"r", get_temp(i + limbs)}});
+    store.fill_into(out, {{"i", indices[i]}, {"r", get_temp(i + limbs)}});
   }
   return out;
 }
@@ -193,21 +105,21 @@ Tokens mont_impl(std::size_t limbs) {
 Tokens mul_impl(Tokens a, Tokens b, std::size_t limbs) {
   const std::vector<Tokens> a_limbs = limbs_of(a, limbs);
   const std::vector<Tokens> b_limbs = limbs_of(b, limbs);
-  const Statement carry0("let carry = 0;");
+  const Template carry0("let carry = 0;");
   // Row 0 starts every word from zero; later rows accumulate into what is there.
-  const Statement mac_first("let ($r, carry) = ::zelvor::derive::mac(0, $a, $b, carry);");
-  const Statement mac("let ($r, carry) = ::zelvor::derive::mac($r, $a, $b, carry);");
-  const Statement carry_out("let $r = carry;");
+  const Template mac_first("let ($r, carry) = ::zelvor::derive::mac(0, $a, $b, carry);");
+  const Template mac("let ($r, carry) = ::zelvor::derive::mac($r, $a, $b, carry);");
+  const Template carry_out("let $r = carry;");
   Tokens out;
   // The rows, and room for the reduction call after them.
   out.reserve(limbs * (carry0.size() + limbs * mac.size() + carry_out.size()) + 8);
   for (std::size_t i = 0; i < limbs; ++i) {
-    carry0.append_to(out, {});
+    carry0.fill_into(out, {});
     for (std::size_t j = 0; j < limbs; ++j) {
       (i == 0 ? mac_first : mac)
-          .append_to(out, {{"r", get_temp(i + j)}, {"a", a_limbs[i]}, {"b", b_limbs[j]}});
+          .fill_into(out, {{"r", get_temp(i + j)}, {"a", a_limbs[i]}, {"b", b_limbs[j]}});
     }
-    carry_out.append_to(out, {{"r", get_temp(limbs + i)}});
+    carry_out.fill_into(out, {{"r", get_temp(limbs + i)}});
   }
   append(out, quote("self.mont_reduce($args);", {{"args", temps(limbs)}}));
   return out;
@@ -216,8 +128,8 @@ Tokens mul_impl(Tokens a, Tokens b, std::size_t limbs) {
 Tokens sqr_impl(Tokens a, std::size_t limbs) {
   const std::vector<Tokens> a_limbs = limbs_of(a, limbs);
   // Squares on the diagonal, one carry running through the whole phase.
-  const Statement square("let ($r, carry) = ::zelvor::derive::mac($r, $a, $a, carry);");
-  const Statement add_carry("let ($r, carry) = ::zelvor::derive::adc($r, 0, carry);");
+  const Template square("let ($r, carry) = ::zelvor::derive::mac($r, $a, $a, carry);");
+  const Template add_carry("let ($r, carry) = ::zelvor::derive::adc($r, 0, carry);");
   Tokens out;
   // The diagonal and the reduction call after it; the cross products add theirs below.
   out.reserve(limbs * (square.size() + add_carry.size()) + 16);
@@ -225,28 +137,28 @@ Tokens sqr_impl(Tokens a, std::size_t limbs) {
     append(out, quote("let r1 = 0;"));
   } else {
     // Cross products a_i * a_j for i < j, each computed once.
-    const Statement carry0("let carry = 0;");
-    const Statement mac_first("let ($r, carry) = ::zelvor::derive::mac(0, $a, $b, carry);");
-    const Statement mac("let ($r, carry) = ::zelvor::derive::mac($r, $a, $b, carry);");
-    const Statement carry_out("let $r = carry;");
-    const Statement shift("let $hi = ($hi << 1) | ($lo >> 63);");
+    const Template carry0("let carry = 0;");
+    const Template mac_first("let ($r, carry) = ::zelvor::derive::mac(0, $a, $b, carry);");
+    const Template mac("let ($r, carry) = ::zelvor::derive::mac($r, $a, $b, carry);");
+    const Template carry_out("let $r = carry;");
+    const Template shift("let $hi = ($hi << 1) | ($lo >> 63);");
     out.reserve(out.capacity() +
                 (limbs - 1) * (carry0.size() + (limbs + 1) / 2 * mac.size() + carry_out.size()) +
                 2 * limbs * shift.size());
     for (std::size_t i = 0; i + 1 < limbs; ++i) {
-      carry0.append_to(out, {});
+      carry0.fill_into(out, {});
       for (std::size_t j = i + 1; j < limbs; ++j) {
         (i == 0 ? mac_first : mac)
-            .append_to(out, {{"r", get_temp(i + j)}, {"a", a_limbs[i]}, {"b", a_limbs[j]}});
+            .fill_into(out, {{"r", get_temp(i + j)}, {"a", a_limbs[i]}, {"b", a_limbs[j]}});
       }
-      carry_out.append_to(out, {{"r", get_temp(limbs + i)}});
+      carry_out.fill_into(out, {{"r", get_temp(limbs + i)}});
     }
     // Double the cross products, most significant word first, so each word is shifted while
     // the word below still holds its unshifted value.
     const std::size_t top = 2 * limbs - 1;
     append(out, quote("let $hi = $lo >> 63;", {{"hi", get_temp(top)}, {"lo", get_temp(top - 1)}}));
     for (std::size_t w = top - 1; w > 1; --w) {
-      shift.append_to(out, {{"hi", get_temp(w)}, {"lo", get_temp(w - 1)}});
+      shift.fill_into(out, {{"hi", get_temp(w)}, {"lo", get_temp(w - 1)}});
     }
     append(out, quote("let r1 = r1 << 1;"));
   }
@@ -255,9 +167,9 @@ Tokens sqr_impl(Tokens a, std::size_t limbs) {
       append(out,
              quote("let (r0, carry) = ::zelvor::derive::mac(0, $a, $a, 0);", {{"a", a_limbs[0]}}));
     } else {
-      square.append_to(out, {{"r", get_temp(2 * i)}, {"a", a_limbs[i]}});
+      square.fill_into(out, {{"r", get_temp(2 * i)}, {"a", a_limbs[i]}});
     }
-    add_carry.append_to(out, {{"r", get_temp(2 * i + 1)}});
+    add_carry.fill_into(out, {{"r", get_temp(2 * i + 1)}});
   }
   append(out, quote(R"rs(
     let mut ret = *self;

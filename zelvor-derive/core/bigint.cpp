@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "messages.hpp"
 #include "stop.hpp"
 #include "wide.hpp"
 
@@ -24,10 +25,7 @@ int leading_zeros(u64 x) { return x == 0 ? 64 : wide::clz(x); }
 
 int compare_limbs(const Limbs& a, const Limbs& b) {
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  for (std::size_t i = a.size(); i-- > 0;) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-  }
-  return 0;
+  return wide::compare_n(a.data(), b.data(), a.size());
 }
 
 // v = v * m + add, in place.
@@ -316,7 +314,7 @@ BigUint& BigUint::operator+=(const BigUint& o) {
 }
 
 BigUint& BigUint::operator-=(const BigUint& o) {
-  if (compare_limbs(limbs_, o.limbs_) < 0) throw Stop("attempt to subtract with overflow");
+  if (compare_limbs(limbs_, o.limbs_) < 0) throw Stop(std::string(messages::kSubtractOverflow));
   u64 borrow = 0;
   for (std::size_t i = 0; i < limbs_.size(); ++i) {
     if (i >= o.limbs_.size() && borrow == 0) break;
@@ -361,7 +359,7 @@ BigUint& BigUint::operator*=(const BigUint& o) {
 }
 
 void BigUint::divmod(const BigUint& a, const BigUint& b, BigUint& quotient, BigUint& remainder) {
-  if (b.limbs_.empty()) throw Stop("attempt to divide by zero");
+  if (b.limbs_.empty()) throw Stop(std::string(messages::kDivideByZero));
   BigUint q;
   BigUint r;
   if (compare_limbs(a.limbs_, b.limbs_) < 0) {
@@ -384,7 +382,7 @@ BigUint& BigUint::operator/=(const BigUint& o) {
 }
 
 BigUint& BigUint::operator%=(const BigUint& o) {
-  if (o.limbs_.empty()) throw Stop("attempt to calculate the remainder with a divisor of zero");
+  if (o.limbs_.empty()) throw Stop(std::string(messages::kRemainderByZero));
   if (compare_limbs(limbs_, o.limbs_) < 0) return *this;
   if (o.limbs_.size() == 1) {
     // Only the remainder is wanted; the quotient limbs are overwritten in place and dropped.
@@ -445,19 +443,8 @@ namespace {
 // a -= m when a (with a carry limb `over` above it) is at least m: the one conditional
 // subtraction that brings a sum below 2m under m.
 void reduce_once(u64* a, const u64* m, std::size_t n, u64 over) {
-  bool at_least_m = over != 0;
-  if (!at_least_m) {
-    at_least_m = true;
-    for (std::size_t j = n; j-- > 0;) {
-      if (a[j] != m[j]) {
-        at_least_m = a[j] > m[j];
-        break;
-      }
-    }
-  }
-  if (!at_least_m) return;
-  u64 borrow = 0;
-  for (std::size_t j = 0; j < n; ++j) a[j] = wide::sub(a[j], m[j], borrow);
+  if (over == 0 && wide::compare_n(a, m, n) < 0) return;
+  wide::sub_n(a, m, a, n);
 }
 
 // Adds a row's carry at w[0], into w[1] on overflow.
@@ -581,6 +568,52 @@ void Montgomery::double_mod(std::vector<std::uint64_t>& a) const {
   }
   // 2a is below 2m: one conditional subtraction.
   reduce_once(a.data(), m_.limbs().data(), n_, carry);
+}
+
+BigUint exp(BigUint base, const BigUint& exponent, const BigUint& modulus) {
+  if (modulus.is_odd() && modulus > 2 && !exponent.is_zero() && base == 2) {
+    // Powers of 2, as for the inverse of 2 in every field: a set exponent bit doubles the
+    // accumulator, a shift where a product from a table would be a Montgomery product.
+    Montgomery mont(modulus);
+    std::vector<std::uint64_t> acc = mont.to_mont(BigUint(1));
+    for (std::size_t b = exponent.bits(); b-- > 0;) {
+      mont.mul(acc, acc);
+      if (exponent.bit(b)) mont.double_mod(acc);
+    }
+    return mont.from_mont(std::move(acc));
+  }
+  if (modulus.is_odd() && modulus > 1 && !exponent.is_zero()) {
+    // Four exponent bits at a time from a table of base^0 .. base^15: a quarter of the
+    // products a bit at a time would take, for the same squarings.
+    Montgomery mont(modulus);
+    std::vector<std::vector<std::uint64_t>> table(16);
+    table[0] = mont.to_mont(BigUint(1));
+    table[1] = mont.to_mont(base);
+    for (std::size_t k = 2; k < 16; ++k) {
+      table[k] = table[k - 1];
+      mont.mul(table[k], table[1]);
+    }
+    const auto digit = [&](std::size_t w) {
+      unsigned d = 0;
+      for (std::size_t b = 4; b-- > 0;) d = d << 1 | (exponent.bit(4 * w + b) ? 1 : 0);
+      return d;
+    };
+    std::size_t w = (exponent.bits() + 3) / 4 - 1;
+    std::vector<std::uint64_t> acc = table[digit(w)];
+    while (w-- > 0) {
+      for (int k = 0; k < 4; ++k) mont.mul(acc, acc);
+      if (unsigned d = digit(w); d != 0) mont.mul(acc, table[d]);
+    }
+    return mont.from_mont(std::move(acc));
+  }
+  BigUint acc(1);
+  for (std::uint8_t byte : exponent.to_bytes_be()) {
+    for (int bit = 7; bit >= 0; --bit) {
+      acc = acc * acc % modulus;
+      if ((byte >> bit) & 1) acc = acc * base % modulus;
+    }
+  }
+  return acc;
 }
 
 }  // namespace zelvor

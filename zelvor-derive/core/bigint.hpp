@@ -101,4 +101,7 @@ class Montgomery {
   std::vector<std::uint64_t> t_;  // the accumulator of the products of any width
 };
 
+// base^exponent mod modulus, left to right over the exponent's big-endian bytes.
+BigUint exp(BigUint base, const BigUint& exponent, const BigUint& modulus);
+
 }  // namespace zelvor

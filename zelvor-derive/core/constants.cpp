@@ -9,9 +9,11 @@
 #include <string_view>
 #include <utility>
 
+#include "messages.hpp"
 #include "pow_fixed.hpp"
 #include "repr.hpp"
 #include "stop.hpp"
+#include "template.hpp"
 
 namespace zelvor {
 namespace {
@@ -19,15 +21,8 @@ namespace {
 // The literal texts the derivation parses; a failure is an internal fault.
 BigUint parse_fixed(std::string_view text) {
   std::optional<BigUint> v = BigUint::from_decimal(text);
-  if (!v) throw Stop("called `Result::unwrap()` on an `Err` value");
+  if (!v) throw Stop(std::string(messages::kUnwrapErr));
   return *v;
-}
-
-std::size_t checked_mul(std::size_t a, std::size_t b) {
-  if (a != 0 && b > std::numeric_limits<std::size_t>::max() / a) {
-    throw Stop("attempt to multiply with overflow");
-  }
-  return a * b;
 }
 
 // x * R mod m: the Montgomery form of x.
@@ -46,67 +41,32 @@ BigUint root_inverse(const BigUint& root, std::uint32_t s, const BigUint& m) {
 }
 
 Tokens byte_array(const std::vector<std::uint8_t>& bytes) {
+  const Template element("$b,");
   Tokens content;
-  content.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    content.push_back(u8_lit(b));
-    content.push_back(Token::punct(','));
-  }
-  return {Token::group(Delimiter::Bracket, std::move(content))};
+  content.reserve(bytes.size() * element.size());
+  for (std::uint8_t b : bytes) element.fill_into(content, {{"b", u8_lit(b)}});
+  return quote("[$content]", {{"content", std::move(content)}});
 }
 
 }  // namespace
 
-BigUint exp(BigUint base, const BigUint& exponent, const BigUint& modulus) {
-  if (modulus.is_odd() && modulus > 2 && !exponent.is_zero() && base == 2) {
-    // Powers of 2, as for the inverse of 2 in every field: a set exponent bit doubles the
-    // accumulator, a shift where a product from a table would be a Montgomery product.
-    Montgomery mont(modulus);
-    std::vector<std::uint64_t> acc = mont.to_mont(BigUint(1));
-    for (std::size_t b = exponent.bits(); b-- > 0;) {
-      mont.mul(acc, acc);
-      if (exponent.bit(b)) mont.double_mod(acc);
-    }
-    return mont.from_mont(std::move(acc));
+std::size_t limb_count(const BigUint& modulus) {
+  std::size_t limbs = 1;
+  BigUint twice = modulus << 1;
+  BigUint capacity = BigUint(1) << 64;
+  while (capacity < twice) {
+    if (limbs == std::numeric_limits<std::size_t>::max())
+      throw Stop(std::string(messages::kAddOverflow));
+    ++limbs;
+    capacity <<= 64;
   }
-  if (modulus.is_odd() && modulus > 1 && !exponent.is_zero()) {
-    // Four exponent bits at a time from a table of base^0 .. base^15: a quarter of the
-    // products a bit at a time would take, for the same squarings.
-    Montgomery mont(modulus);
-    std::vector<std::vector<std::uint64_t>> table(16);
-    table[0] = mont.to_mont(BigUint(1));
-    table[1] = mont.to_mont(base);
-    for (std::size_t k = 2; k < 16; ++k) {
-      table[k] = table[k - 1];
-      mont.mul(table[k], table[1]);
-    }
-    const auto digit = [&](std::size_t w) {
-      unsigned d = 0;
-      for (std::size_t b = 4; b-- > 0;) d = d << 1 | (exponent.bit(4 * w + b) ? 1 : 0);
-      return d;
-    };
-    std::size_t w = (exponent.bits() + 3) / 4 - 1;
-    std::vector<std::uint64_t> acc = table[digit(w)];
-    while (w-- > 0) {
-      for (int k = 0; k < 4; ++k) mont.mul(acc, acc);
-      if (unsigned d = digit(w); d != 0) mont.mul(acc, table[d]);
-    }
-    return mont.from_mont(std::move(acc));
-  }
-  BigUint acc(1);
-  for (std::uint8_t byte : exponent.to_bytes_be()) {
-    for (int bit = 7; bit >= 0; --bit) {
-      acc = acc * acc % modulus;
-      if ((byte >> bit) & 1) acc = acc * base % modulus;
-    }
-  }
-  return acc;
+  return limbs;
 }
 
 std::uint32_t biguint_num_bits(BigUint value) {
   std::size_t bits = value.bits();
   if (bits > std::numeric_limits<std::uint32_t>::max()) {
-    throw Stop("attempt to add with overflow");
+    throw Stop(std::string(messages::kAddOverflow));
   }
   return static_cast<std::uint32_t>(bits);
 }
@@ -119,28 +79,29 @@ std::vector<std::uint64_t> biguint_to_real_u64_vec(BigUint value, std::size_t li
 }
 
 Tokens biguint_to_u64_vec(BigUint value, std::size_t limbs) {
+  const Template element("$limb,");
   Tokens content;
+  content.reserve(limbs * element.size());
   for (std::uint64_t limb : biguint_to_real_u64_vec(std::move(value), limbs)) {
-    content.push_back(u64_lit(limb));
-    content.push_back(Token::punct(','));
+    element.fill_into(content, {{"limb", u64_lit(limb)}});
   }
-  return {Token::group(Delimiter::Bracket, std::move(content))};
+  return quote("[$content]", {{"content", std::move(content)}});
 }
 
 std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, const BigUint& modulus,
                                                          std::size_t limbs, BigUint generator) {
   const BigUint& m = modulus;
   // Montgomery arithmetic needs an odd modulus, and the constants below a field.
-  if (m.is_even() || m <= 2) throw Stop("PrimeFieldModulus must be an odd number greater than 2");
+  if (m.is_even() || m <= 2) throw Stop(std::string(messages::kEvenModulus));
 
-  const std::size_t bytes = checked_mul(8, limbs);
+  const std::size_t bytes = repr_bytes(limbs);
   // The bit count is a 32-bit number, like MODULUS_BITS.
   if (limbs > std::numeric_limits<std::uint32_t>::max() / 64) {
-    throw Stop("attempt to multiply with overflow");
+    throw Stop(std::string(messages::kMultiplyOverflow));
   }
   const std::uint32_t limb_bits = static_cast<std::uint32_t>(limbs) * 64;
   const std::uint32_t modulus_bits = biguint_num_bits(m);
-  if (modulus_bits > limb_bits) throw Stop("attempt to subtract with overflow");
+  if (modulus_bits > limb_bits) throw Stop(std::string(messages::kSubtractOverflow));
   const std::uint32_t repr_shave_bits = limb_bits - modulus_bits;
 
   const BigUint r = (BigUint(1) << limb_bits) % m;

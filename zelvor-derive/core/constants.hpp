@@ -1,4 +1,4 @@
-// Big-integer helpers, the field constants and the square-root body.
+// Big-integer helpers, the field sizing, the field constants and the square-root body.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,9 @@
 
 namespace zelvor {
 
-// base^exponent mod modulus, left to right over the exponent's big-endian bytes.
-BigUint exp(BigUint base, const BigUint& exponent, const BigUint& modulus);
+// The smallest n >= 1 with 2^(64n) >= 2m.
+std::size_t limb_count(const BigUint& modulus);
+
 std::uint32_t biguint_num_bits(BigUint value);
 // Exactly `limbs` limbs, least significant first; throws Stop("assertion failed: ret.len() ==
 // limbs") when the value needs more.

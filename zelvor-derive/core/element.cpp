@@ -10,6 +10,7 @@
 
 #include "arith.hpp"
 #include "stop.hpp"
+#include "template.hpp"
 
 namespace zelvor {
 

@@ -10,10 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "attributes.hpp"
 #include "bigint.hpp"
 #include "constants.hpp"
 #include "element.hpp"
 #include "item.hpp"
+#include "literals.hpp"
+#include "messages.hpp"
 #include "repr.hpp"
 #include "stop.hpp"
 
@@ -41,28 +44,27 @@ std::size_t significant_digits(std::string_view text) {
 }
 
 [[noreturn]] void too_large(std::string_view name) {
-  throw Stop(std::string(name) + " is too large: at most " + std::to_string(kMaxBits) +
-             " bits are supported");
+  throw Stop(messages::too_large(name, kMaxBits));
 }
 
 // A helper attribute that must be present and hold a decimal number of at most kMaxBits.
 BigUint number_attr(std::string_view name, const std::vector<Attribute>& attrs) {
   std::optional<std::string> text = fetch_attr(name, attrs);
-  if (!text) throw Stop("Please supply a " + std::string(name) + " attribute");
+  if (!text) throw Stop(messages::missing_attribute(name));
   // Refused before conversion, whose cost grows with the square of the length.
   if (significant_digits(*text) > kMaxDigits) too_large(name);
   DecimalParse parsed = parse_decimal(*text);
-  if (!parsed.value) throw Stop(std::string(name) + " should be a number: " + parsed.error);
+  if (!parsed.value) throw Stop(messages::not_a_number(name, parsed.error));
   if (parsed.value->bits() > kMaxBits) too_large(name);
   return *parsed.value;
 }
 
 ReprEndianness endianness_attr(const std::vector<Attribute>& attrs) {
-  std::optional<std::string> text = fetch_attr("PrimeFieldReprEndianness", attrs);
-  if (!text) throw Stop("Please supply a PrimeFieldReprEndianness attribute");
+  std::optional<std::string> text = fetch_attr(attributes::kReprEndianness, attrs);
+  if (!text) throw Stop(messages::missing_attribute(attributes::kReprEndianness));
   std::optional<ReprEndianness> endianness = parse_endianness(*text);
   // The failure carries no detail; it renders as the unit value.
-  if (!endianness) throw Stop("PrimeFieldReprEndianness should be 'big' or 'little': ()");
+  if (!endianness) throw Stop(std::string(messages::kBadEndianness));
   return *endianness;
 }
 
@@ -70,16 +72,13 @@ ReprEndianness endianness_attr(const std::vector<Attribute>& attrs) {
 
 Tokens prime_field(const Tokens& input) {
   Item item = parse_item(input);
-  BigUint modulus = number_attr("PrimeFieldModulus", item.attrs);
-  BigUint generator = number_attr("PrimeFieldGenerator", item.attrs);
+  BigUint modulus = number_attr(attributes::kModulus, item.attrs);
+  BigUint generator = number_attr(attributes::kGenerator, item.attrs);
   ReprEndianness endianness = endianness_attr(item.attrs);
 
   std::size_t limbs = limb_count(modulus);
   if (std::optional<Tokens> error = validate_struct(item, limbs)) return std::move(*error);
 
-  if (limbs > std::numeric_limits<std::size_t>::max() / 8) {
-    throw Stop("attempt to multiply with overflow");
-  }
   const Token& name = item.ident;
   // Resolves at the derive, like every identifier the generators create.
   Token repr = Token::ident(name.text + "Repr", kCallSite);
@@ -90,7 +89,7 @@ Tokens prime_field(const Tokens& input) {
   std::vector<Tokens> pieces;
   pieces.reserve(3);
   pieces.push_back(std::move(constants));
-  pieces.push_back(prime_field_repr_impl(repr, endianness, limbs * 8));
+  pieces.push_back(prime_field_repr_impl(repr, endianness, repr_bytes(limbs)));
   pieces.push_back(prime_field_impl(name, repr, modulus, endianness, limbs, std::move(sqrt_body)));
   return concat(std::move(pieces));
 }

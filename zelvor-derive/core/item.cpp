@@ -6,14 +6,17 @@
 #include <limits>
 #include <utility>
 
+#include "literals.hpp"
+#include "messages.hpp"
 #include "stop.hpp"
+#include "template.hpp"
 
 namespace zelvor {
 namespace {
 
 // Item-syntax errors reach the user as the unwrap of a failed parse.
 [[noreturn]] void parse_error(const std::string& description) {
-  throw Stop("called `Result::unwrap()` on an `Err` value: " + description);
+  throw Stop(messages::unwrap_err(description));
 }
 
 // Words that cannot name an item or a field unless written raw.
@@ -276,7 +279,7 @@ std::size_t literal_length(const Stream& s) {
   if (t->is_ident("true") || t->is_ident("false")) return 1;
   const Token* next = s.peek(1);
   if (t->is_punct('-') && next != nullptr && next->kind == TokenKind::Literal &&
-      !next->text.empty() && next->text[0] >= '0' && next->text[0] <= '9') {
+      !next->text.empty() && is_ascii_digit(next->text[0])) {
     return 2;
   }
   return 0;
@@ -316,181 +319,6 @@ Meta read_meta(const Tokens& content) {
     if (length == 1 && s.peek()->kind == TokenKind::Literal) meta.literal = s.peek()->text;
   }
   return meta;
-}
-
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-unsigned hex_value(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-  return static_cast<unsigned>(c - 'A' + 10);
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-bool is_suffix(std::string_view rest) {
-  for (char c : rest) {
-    bool ident_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '_' || static_cast<unsigned char>(c) >= 0x80;
-    if (!ident_char) return false;
-  }
-  return true;
-}
-
-std::optional<std::string> raw_string_value(std::string_view text) {
-  std::size_t hashes = 0;
-  while (1 + hashes < text.size() && text[1 + hashes] == '#') ++hashes;
-  std::size_t open = 1 + hashes;
-  if (open >= text.size() || text[open] != '"') return std::nullopt;
-  std::string closing = "\"" + std::string(hashes, '#');
-  std::size_t close = text.find(closing, open + 1);
-  if (close == std::string_view::npos) return std::nullopt;
-  if (!is_suffix(text.substr(close + closing.size()))) return std::nullopt;
-  return std::string(text.substr(open + 1, close - open - 1));
-}
-
-std::optional<std::string> cooked_string_value(std::string_view text) {
-  std::string out;
-  std::size_t i = 1;
-  auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (i < text.size()) {
-    char c = text[i];
-    if (c == '"')
-      return is_suffix(text.substr(i + 1)) ? std::optional<std::string>(out) : std::nullopt;
-    if (c == '\r') {
-      // Only as part of a line break; a lone carriage return is not allowed in a string.
-      if (i + 1 >= text.size() || text[i + 1] != '\n') return std::nullopt;
-      out += '\n';
-      i += 2;
-      continue;
-    }
-    if (c != '\\') {
-      out += c;
-      ++i;
-      continue;
-    }
-    if (i + 1 >= text.size()) return std::nullopt;
-    char e = text[i + 1];
-    i += 2;
-    switch (e) {
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case '\\':
-        out += '\\';
-        break;
-      case '0':
-        out += '\0';
-        break;
-      case '\'':
-        out += '\'';
-        break;
-      case '"':
-        out += '"';
-        break;
-      case 'x': {
-        if (i + 2 > text.size() || !is_hex_digit(text[i]) || !is_hex_digit(text[i + 1])) {
-          return std::nullopt;
-        }
-        unsigned v = hex_value(text[i]) * 16 + hex_value(text[i + 1]);
-        if (v > 0x7F) return std::nullopt;
-        out += static_cast<char>(v);
-        i += 2;
-        break;
-      }
-      case 'u': {
-        if (i >= text.size() || text[i] != '{') return std::nullopt;
-        ++i;
-        std::uint32_t cp = 0;
-        std::size_t digits = 0;
-        while (i < text.size() && text[i] != '}') {
-          if (text[i] != '_') {
-            if (!is_hex_digit(text[i]) || ++digits > 6) return std::nullopt;
-            cp = cp * 16 + hex_value(text[i]);
-          }
-          ++i;
-        }
-        if (i >= text.size() || digits == 0) return std::nullopt;
-        ++i;  // the `}`
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-        append_utf8(out, cp);
-        break;
-      }
-      case '\r':
-      case '\n':
-        // A line continuation: the break and the blanks that follow it vanish.
-        if (e == '\r' && (i >= text.size() || text[i] != '\n')) return std::nullopt;
-        while (i < text.size() && is_blank(text[i])) ++i;
-        break;
-      default:
-        return std::nullopt;
-    }
-  }
-  return std::nullopt;
-}
-
-// An integer literal (not a float): digits first, no fraction, no decimal exponent and no
-// float suffix. Hex digits may be `e`.
-bool is_integer_literal(const Token& t) {
-  if (t.kind != TokenKind::Literal) return false;
-  const std::string& s = t.text;
-  if (s.empty() || s[0] < '0' || s[0] > '9') return false;
-  if (s.find('.') != std::string::npos) return false;
-  bool hex = s.size() > 1 && s[0] == '0' && s[1] == 'x';
-  std::size_t i =
-      (s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'o' || s[1] == 'b')) ? 2 : 0;
-  while (i < s.size() &&
-         (s[i] == '_' || (hex ? is_hex_digit(s[i]) : (s[i] >= '0' && s[i] <= '9')))) {
-    ++i;
-  }
-  std::string_view suffix = std::string_view(s).substr(i);
-  if (!hex && !suffix.empty() && (suffix[0] == 'e' || suffix[0] == 'E')) return false;
-  return suffix != "f32" && suffix != "f64";
-}
-
-// The value of an integer literal: radix prefix, underscores and suffix dropped.
-std::optional<BigUint> integer_literal_value(std::string_view s) {
-  unsigned radix = 10;
-  std::size_t i = 0;
-  if (s.size() > 1 && s[0] == '0') {
-    if (s[1] == 'x') radix = 16;
-    if (s[1] == 'o') radix = 8;
-    if (s[1] == 'b') radix = 2;
-    if (radix != 10) i = 2;
-  }
-  std::string digits;
-  for (; i < s.size(); ++i) {
-    char c = s[i];
-    bool digit = radix == 16 ? is_hex_digit(c) : (c >= '0' && c <= '9');
-    if (c == '_') continue;
-    if (!digit) break;
-    digits += c;
-  }
-  return BigUint::from_radix(digits, radix);
 }
 
 SpanId first_span(const Tokens& piece) { return piece.empty() ? kCallSite : piece.front().span; }
@@ -551,8 +379,7 @@ Item parse_item_from(Stream& s) {
 void check_depth(const Tokens& tokens) {
   // The lexer and the wire decoder hold to the same cap; tokens built any other way meet it here.
   if (deeper_than(tokens, kMaxGroupDepth)) {
-    throw Stop("the item nests groups deeper than " + std::to_string(kMaxGroupDepth) +
-               " levels: at most " + std::to_string(kMaxGroupDepth) + " are supported");
+    throw Stop(messages::nested_too_deep(kMaxGroupDepth));
   }
 }
 
@@ -585,50 +412,9 @@ std::optional<std::string> fetch_attr(std::string_view name, const std::vector<A
     if (meta.shape == MetaShape::NameValue && meta.literal) {
       if (auto value = string_literal_value(*meta.literal)) return value;
     }
-    throw Stop("attribute " + std::string(name) + " should be a string");
+    throw Stop(messages::not_a_string(name));
   }
   return std::nullopt;
-}
-
-std::optional<std::string> string_literal_value(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  if (text[0] == 'r') return raw_string_value(text);
-  if (text[0] == '"') return cooked_string_value(text);
-  return std::nullopt;
-}
-
-DecimalParse parse_decimal(std::string_view text) {
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  if (text.empty()) return {std::nullopt, "cannot parse integer from empty string"};
-  if (text[0] == '_') return {std::nullopt, "invalid digit found in string"};
-  std::string digits;
-  for (char c : text) {
-    if (c == '_') continue;
-    if (c < '0' || c > '9') return {std::nullopt, "invalid digit found in string"};
-    digits += c;
-  }
-  std::optional<BigUint> value = BigUint::from_decimal(digits);
-  if (!value) throw Stop("assertion failed: decimal digits parse");
-  return {value, ""};
-}
-
-std::optional<ReprEndianness> parse_endianness(std::string_view text) {
-  if (text == "big") return ReprEndianness(ReprEndianness::Big);
-  if (text == "little") return ReprEndianness(ReprEndianness::Little);
-  return std::nullopt;
-}
-
-std::size_t limb_count(const BigUint& modulus) {
-  std::size_t limbs = 1;
-  BigUint twice = modulus << 1;
-  BigUint capacity = BigUint(1) << 64;
-  while (capacity < twice) {
-    if (limbs == std::numeric_limits<std::size_t>::max())
-      throw Stop("attempt to add with overflow");
-    ++limbs;
-    capacity <<= 64;
-  }
-  return limbs;
 }
 
 Tokens compile_error(const std::string& message, const Tokens& piece) {
@@ -636,32 +422,31 @@ Tokens compile_error(const std::string& message, const Tokens& piece) {
   SpanId last = last_span(piece);
   Token text = string_lit(message);
   text.span = last;
-  return {Token::ident("compile_error", first), Token::punct('!', Spacing::Alone, first),
-          Token::group(Delimiter::Brace, {text}, last)};
+  // The macro's name and `!` at the start of the piece, its braces and message at the end.
+  Tokens out = quote("compile_error! { $message }", {{"message", std::move(text)}});
+  out[0].span = first;
+  out[1].span = first;
+  out[2].span = last;
+  return out;
 }
 
 std::optional<Tokens> validate_struct(const Item& item, std::size_t limbs) {
   std::string n = std::to_string(limbs);
   if (item.kind != ItemKind::Struct) {
-    return compile_error("PrimeField derive only works for structs.", item.tokens);
+    return compile_error(std::string(messages::kOnlyStructs), item.tokens);
   }
   if (item.shape != FieldsShape::Unnamed || item.fields.size() != 1) {
     std::string name = (item.ident.raw ? "r#" : "") + item.ident.text;
-    return compile_error("The struct must contain an array of limbs. Change this to `" + name +
-                             "([u64; " + n + "])`",
-                         {item.ident});
+    return compile_error(messages::not_one_array_field(name, n), {item.ident});
   }
   const Field& field = item.fields[0];
   Tokens elem;
   Tokens len;
   if (!split_array(field.ty, elem, len)) {
-    return compile_error(
-        "The inner field must be an array of limbs. Change this to `[u64; " + n + "]`",
-        field.tokens);
+    return compile_error(messages::field_not_an_array(n), field.tokens);
   }
   if (elem.size() != 1 || !elem[0].is_ident("u64")) {
-    return compile_error(
-        "PrimeField derive requires 64-bit limbs. Change this to `[u64; " + n + "]", field.ty);
+    return compile_error(messages::limbs_not_u64(n), field.ty);
   }
   // One pair of invisible delimiters is what a macro's `$len:expr` leaves around the literal.
   const Token* literal = nullptr;
@@ -672,14 +457,14 @@ std::optional<Tokens> validate_struct(const Item& item, std::size_t limbs) {
     literal = &len[0].children[0];
   }
   if (literal == nullptr) {
-    return compile_error("To derive PrimeField, change this to `[u64; " + n + "]`.", field.ty);
+    return compile_error(messages::length_not_a_literal(n), field.ty);
   }
   std::optional<BigUint> value = integer_literal_value(literal->text);
   if (!value || *value != BigUint(static_cast<std::uint64_t>(limbs))) {
-    return compile_error("The given modulus requires " + n + " limbs.", {*literal});
+    return compile_error(messages::wrong_length(n), {*literal});
   }
   if (!field.visibility.empty()) {
-    return compile_error("Field must not be public.", field.visibility);
+    return compile_error(std::string(messages::kFieldPublic), field.visibility);
   }
   return std::nullopt;
 }

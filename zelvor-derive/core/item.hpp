@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "bigint.hpp"
-#include "repr.hpp"
 #include "tokens.hpp"
 
 namespace zelvor {
@@ -55,25 +54,6 @@ Item parse_item_at(const Tokens& tokens, std::size_t from, std::size_t* end);
 // The string value of the first readable attribute named `name`; nullopt if there is none.
 // Throws Stop("attribute {name} should be a string") for any other shape of that attribute.
 std::optional<std::string> fetch_attr(std::string_view name, const std::vector<Attribute>& attrs);
-
-// The value a string literal's source text denotes (escapes resolved, raw strings allowed);
-// nullopt when the text is not a string literal (byte strings and C strings are not).
-std::optional<std::string> string_literal_value(std::string_view literal_text);
-
-// An attribute's decimal text: optional `+`, digits, underscores after the first digit. On
-// failure, the description appended to the stop message ("cannot parse integer from empty
-// string" or "invalid digit found in string").
-struct DecimalParse {
-  std::optional<BigUint> value;
-  std::string error;
-};
-DecimalParse parse_decimal(std::string_view text);
-
-// "big" or "little", exactly; nullopt otherwise.
-std::optional<ReprEndianness> parse_endianness(std::string_view text);
-
-// The smallest n >= 1 with 2^(64n) >= 2m.
-std::size_t limb_count(const BigUint& modulus);
 
 // `compile_error! { "message" }` spanned over `piece` (first token's span on the identifier and
 // `!`, last token's span on the group and the literal).

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "stop.hpp"
+#include "template.hpp"
 #include "wide.hpp"
 
 namespace zelvor::pow_fixed {
@@ -201,14 +202,8 @@ std::vector<u64> flat_chain(const BigUint& e) {
   return builder.take();
 }
 
-// Fixed-width helpers for the step search, on elements of the flat chain.
-int compare(const u64* a, const u64* b, std::size_t width) {
-  for (std::size_t i = width; i-- > 0;) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-  }
-  return 0;
-}
-
+// Fixed-width helpers for the step search, on elements of the flat chain (with
+// wide::compare_n and wide::sub_n).
 // The sign of (a + b) - c, without building the sum.
 int compare_sum(const u64* a, const u64* b, const u64* c, std::size_t width) {
   int sign = 0;
@@ -229,12 +224,6 @@ bool is_double(const u64* a, const u64* c, std::size_t width) {
     carry = a[i] >> 63;
   }
   return true;
-}
-
-// out = a - b, for a >= b.
-void subtract(const u64* a, const u64* b, u64* out, std::size_t width) {
-  u64 borrow = 0;
-  for (std::size_t i = 0; i < width; ++i) out[i] = wide::sub(a[i], b[i], borrow);
 }
 
 std::size_t bit_length(const u64* a, std::size_t width) {
@@ -312,14 +301,14 @@ std::vector<Step> steps(const BigUint& e) {
                               [&](std::size_t x) { return compare_sum(c(x), c(x), c(i), w) < 0; });
     bool found = false;
     for (; j < i && !found; ++j) {
-      subtract(c(i), c(j), target.data(), w);
+      wide::sub_n(c(i), c(j), target.data(), w);
       const std::size_t tb = bit_length(target.data(), w);
       if (tb + 1 >= first_of_bits.size()) continue;
       const std::size_t end = std::min(first_of_bits[tb + 1], j + 1);
       const std::size_t k = partition(first_of_bits[tb], end, [&](std::size_t x) {
-        return compare(c(x), target.data(), w) < 0;
+        return wide::compare_n(c(x), target.data(), w) < 0;
       });
-      if (k < end && compare(c(k), target.data(), w) == 0) {
+      if (k < end && wide::compare_n(c(k), target.data(), w) == 0) {
         out.push_back(Step{j, k});
         found = true;
       }
@@ -333,76 +322,39 @@ std::vector<Step> steps(const BigUint& e) {
   return out;
 }
 
-namespace {
-
-// Writes `t$i` into `text`, the name of a temporary.
-void set_temp_name(std::string& text, std::size_t i) {
+Token get_temp(std::size_t i) {
+  // Written straight into the token: a chain names hundreds of temporaries.
   char name[24] = {'t'};
   const std::to_chars_result end = std::to_chars(name + 1, name + sizeof name, i);
-  text = std::string(name, end.ptr);
-}
-
-}  // namespace
-
-Token get_temp(std::size_t i) {
   Token t;
   t.kind = TokenKind::Ident;
-  set_temp_name(t.text, i);
+  t.text.assign(name, end.ptr);
   return t;
 }
 
-namespace {
-
-// A statement shape lexed once per chain: each token either kept as written or replaced by the
-// temporary `ti`, `tj` or `tk` of a step. Re-lexing the same text for each of the hundreds of
-// steps would dominate the derive. Temporaries are built in place at the end of the output,
-// with no token to move from: chains emit thousands.
-class StepShape {
- public:
-  explicit StepShape(Tokens shape) : tokens_(std::move(shape)) {
-    for (const Token& t : tokens_) {
-      roles_.push_back(t.is_ident("ti")   ? kI
-                       : t.is_ident("tj") ? kJ
-                       : t.is_ident("tk") ? kK
-                                          : kKept);
-    }
-  }
-
-  std::size_t size() const { return tokens_.size(); }
-
-  void append(Tokens& out, std::size_t i, std::size_t j, std::size_t k) const {
-    for (std::size_t p = 0; p < tokens_.size(); ++p) {
-      if (roles_[p] == kKept) {
-        out.push_back(tokens_[p]);
-        continue;
-      }
-      Token& t = out.emplace_back();
-      t.kind = TokenKind::Ident;
-      set_temp_name(t.text, roles_[p] == kI ? i : roles_[p] == kJ ? j : k);
-    }
-  }
-
- private:
-  enum Role : std::uint8_t { kKept, kI, kJ, kK };
-  Tokens tokens_;
-  std::vector<Role> roles_;
-};
-
-}  // namespace
-
 Tokens generate(const Tokens& base, BigUint exponent) {
   const std::vector<Step> chain_steps = steps(exponent);
-  const StepShape square(quote("let ti = tj.square();"));
-  const StepShape multiply(quote("let ti = tj * tk;"));
-  Tokens out = quote("let $t0 = $base;", {{"t0", get_temp(0)}, {"base", base}});
+  // Lexed once per chain: re-lexing the same text for each of the hundreds of steps would
+  // dominate the derive.
+  const Template square("let $i = $j.square();");
+  const Template multiply("let $i = $j * $k;");
+  // Each temporary is named once and copied into the steps that read it.
+  std::vector<Token> temps;
+  temps.reserve(chain_steps.size() + 1);
+  for (std::size_t i = 0; i <= chain_steps.size(); ++i) temps.push_back(get_temp(i));
+  Tokens out = quote("let $t0 = $base;", {{"t0", temps[0]}, {"base", base}});
   std::size_t total = out.size() + 1;
   for (const Step& s : chain_steps) total += (s.doubling() ? square : multiply).size();
   out.reserve(total);
   for (std::size_t i = 1; i <= chain_steps.size(); ++i) {
     const Step& s = chain_steps[i - 1];
-    (s.doubling() ? square : multiply).append(out, i, s.left, s.right);
+    if (s.doubling()) {
+      square.fill_into(out, {{"i", temps[i]}, {"j", temps[s.left]}});
+    } else {
+      multiply.fill_into(out, {{"i", temps[i]}, {"j", temps[s.left]}, {"k", temps[s.right]}});
+    }
   }
-  out.push_back(get_temp(chain_steps.size()));
+  out.push_back(std::move(temps.back()));
   return out;
 }
 

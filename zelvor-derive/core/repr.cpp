@@ -1,30 +1,17 @@
 // The byte representation type and the byte-order fragments of the element's conversions.
 #include "repr.hpp"
 
-#include <limits>
-
+#include "messages.hpp"
 #include "stop.hpp"
+#include "template.hpp"
 
 namespace zelvor {
-
-namespace {
-
-// 8 bytes per limb; the limb count never gets near overflowing this, but a wrong size must
-// not silently wrap into a short array.
-std::size_t repr_bytes(std::size_t limbs) {
-  if (limbs > std::numeric_limits<std::size_t>::max() / 8) {
-    throw Stop("attempt to multiply with overflow");
-  }
-  return limbs * 8;
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> ReprEndianness::modulus_repr(const BigUint& modulus,
                                                        std::size_t bytes) const {
   std::vector<std::uint8_t> digits =
       order_ == Little ? modulus.to_bytes_le() : modulus.to_bytes_be();
-  if (digits.size() > bytes) throw Stop("attempt to subtract with overflow");
+  if (digits.size() > bytes) throw Stop(std::string(messages::kSubtractOverflow));
   std::vector<std::uint8_t> padded(bytes - digits.size(), 0);
   if (order_ == Little) {
     digits.insert(digits.end(), padded.begin(), padded.end());
@@ -40,9 +27,7 @@ Tokens ReprEndianness::iter_be() const {
 }
 
 Tokens ReprEndianness::to_repr(Tokens repr, const Tokens& reduce_args, std::size_t limbs) const {
-  Substitutions subs{{"repr", std::move(repr)},
-                     {"reduce_args", reduce_args},
-                     {"bytes", usize_lit(repr_bytes(limbs))}};
+  const Token bytes = usize_lit(repr_bytes(limbs));
   if (order_ == Little) {
     return quote(R"rs(
       use ::zelvor::derive::byteorder::ByteOrder;
@@ -52,7 +37,7 @@ Tokens ReprEndianness::to_repr(Tokens repr, const Tokens& reduce_args, std::size
       ::zelvor::derive::byteorder::LittleEndian::write_u64_into(&r.0, &mut repr[..]);
       $repr(repr)
     )rs",
-                 subs);
+                 {{"repr", std::move(repr)}, {"reduce_args", reduce_args}, {"bytes", bytes}});
   }
   // Big order: most significant limb first, then each limb most significant byte first.
   return quote(R"rs(
@@ -64,11 +49,11 @@ Tokens ReprEndianness::to_repr(Tokens repr, const Tokens& reduce_args, std::size
     ::zelvor::derive::byteorder::BigEndian::write_u64_into(&r.0, &mut repr[..]);
     $repr(repr)
   )rs",
-               subs);
+               {{"repr", std::move(repr)}, {"reduce_args", reduce_args}, {"bytes", bytes}});
 }
 
 Tokens ReprEndianness::from_repr(const Token& name, std::size_t limbs) const {
-  Substitutions subs{{"Name", name}, {"N", usize_lit(limbs)}};
+  const Token n = usize_lit(limbs);
   if (order_ == Little) {
     return quote(R"rs(
       use ::zelvor::derive::byteorder::ByteOrder;
@@ -78,7 +63,7 @@ Tokens ReprEndianness::from_repr(const Token& name, std::size_t limbs) const {
         $Name(inner)
       };
     )rs",
-                 subs);
+                 {{"Name", name}, {"N", n}});
   }
   return quote(R"rs(
     use ::zelvor::derive::byteorder::ByteOrder;
@@ -89,7 +74,13 @@ Tokens ReprEndianness::from_repr(const Token& name, std::size_t limbs) const {
       $Name(inner)
     };
   )rs",
-               subs);
+               {{"Name", name}, {"N", n}});
+}
+
+std::optional<ReprEndianness> parse_endianness(std::string_view text) {
+  if (text == "big") return ReprEndianness(ReprEndianness::Big);
+  if (text == "little") return ReprEndianness(ReprEndianness::Little);
+  return std::nullopt;
 }
 
 Tokens prime_field_repr_impl(const Token& repr, ReprEndianness endianness, std::size_t bytes) {

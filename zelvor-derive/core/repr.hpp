@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "bigint.hpp"
@@ -10,13 +12,16 @@
 
 namespace zelvor {
 
+// The representation's length in bytes, 8 a limb. The entry's size limit keeps the limb count
+// far from any overflow.
+constexpr std::size_t repr_bytes(std::size_t limbs) { return limbs * 8; }
+
 // The byte order of the representation, chosen by `PrimeFieldReprEndianness`. Its methods are
 // the only places where that choice reaches the emitted code.
 class ReprEndianness {
  public:
   enum Order : std::uint8_t { Big, Little };
   constexpr ReprEndianness(Order order) : order_(order) {}  // NOLINT
-  constexpr Order order() const { return order_; }
   friend constexpr bool operator==(ReprEndianness a, ReprEndianness b) {
     return a.order_ == b.order_;
   }
@@ -33,6 +38,9 @@ class ReprEndianness {
  private:
   Order order_;
 };
+
+// "big" or "little", exactly; nullopt otherwise.
+std::optional<ReprEndianness> parse_endianness(std::string_view text);
 
 // `pub struct $Repr(pub [u8; $bytes]);` and its eight items.
 Tokens prime_field_repr_impl(const Token& repr, ReprEndianness endianness, std::size_t bytes);

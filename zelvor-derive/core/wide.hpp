@@ -1,10 +1,12 @@
 // Double-limb steps on 64-bit limbs: the full product, multiply-accumulate, add and subtract
-// with carry, leading zeros and the two-limb by one-limb division. Each uses the compiler's
+// with carry, leading zeros and the two-limb by one-limb division; and the compare and subtract
+// of fixed-width limb numbers built on them. Each uses the compiler's
 // 128-bit integer or builtin where it has one (GCC, Clang), MSVC's intrinsics on x64, and
 // otherwise the standard form on 32-bit halves in wide::portable, which every compiler builds.
 // Defining ZELVOR_PORTABLE_WIDE forces the standard forms everywhere, to test them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #if !defined(ZELVOR_PORTABLE_WIDE) && defined(__SIZEOF_INT128__)
@@ -194,6 +196,20 @@ inline u64 div(u64 hi, u64 lo, u64 d, u64& rem) {
 #else
   return portable::div(hi, lo, d, rem);
 #endif
+}
+
+// Numbers of `width` limbs, least significant first, as the big integers and the chain search
+// keep them: the sign of a - b, and out = a - b for a >= b (out may be a).
+inline int compare_n(const u64* a, const u64* b, std::size_t width) {
+  for (std::size_t i = width; i-- > 0;) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+inline void sub_n(const u64* a, const u64* b, u64* out, std::size_t width) {
+  u64 borrow = 0;
+  for (std::size_t i = 0; i < width; ++i) out[i] = sub(a[i], b[i], borrow);
 }
 
 }  // namespace zelvor::wide

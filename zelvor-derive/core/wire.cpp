@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "chars.hpp"
+#include "lexer.hpp"
 #include "stop.hpp"
 
 namespace zelvor::wire {
@@ -21,48 +23,11 @@ constexpr std::uint8_t kKindText = 4;
 constexpr std::size_t kMinTokenBytes = 1 + 4 + 1 + 1;
 constexpr std::size_t kMinResultEntryBytes = 1 + 4 + 1;
 
-// The characters the compiler accepts as punctuation tokens.
-bool is_punct_char(unsigned char c) {
-  switch (c) {
-    case '=':
-    case '<':
-    case '>':
-    case '!':
-    case '~':
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '%':
-    case '^':
-    case '&':
-    case '|':
-    case '@':
-    case '.':
-    case ',':
-    case ';':
-    case ':':
-    case '#':
-    case '$':
-    case '?':
-    case '\'':
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool is_utf8(std::string_view s) { return first_invalid_utf8(s) == std::string_view::npos; }
-
-// ASCII identifier characters, without the locale a <cctype> call consults for every byte: the
-// encoder checks every identifier it writes.
-bool is_ascii_ident_char(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
 
 // ASCII characters must be identifier characters; non-ASCII ones are left to the compiler.
 bool is_ident_text(std::string_view s) {
-  if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
+  if (s.empty() || is_ascii_digit(s[0])) return false;
   for (const char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < 0x80 && !is_ascii_ident_char(c)) return false;
@@ -73,7 +38,7 @@ bool is_ident_text(std::string_view s) {
 // An identifier the encoder may write: ASCII identifier characters only, checked in one pass,
 // or any text with non-ASCII characters that passes the full check.
 bool encodable_ident(std::string_view s) {
-  if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
+  if (s.empty() || is_ascii_digit(s[0])) return false;
   for (const char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
     if (c >= 0x80) return is_ident_text(s) && is_utf8(s);
@@ -98,7 +63,7 @@ bool lexes_as_ident(const std::string& s) {
 bool is_literal_text(std::string_view s) {
   const bool negative = !s.empty() && s[0] == '-';
   if (negative) s.remove_prefix(1);
-  if (s.empty() || (negative && !(s[0] >= '0' && s[0] <= '9'))) return false;
+  if (s.empty() || (negative && !is_ascii_digit(s[0]))) return false;
   try {
     const Tokens t = lex(s);
     return t.size() == 1 && t[0].kind == TokenKind::Literal && t[0].text == s;
@@ -130,7 +95,7 @@ void check_encodable(const Token& t) {
       }
       return;
     case TokenKind::Punct:
-      if (t.text.size() != 1 || !is_punct_char(static_cast<unsigned char>(t.text[0]))) {
+      if (t.text.size() != 1 || !is_punct_char(t.text[0])) {
         throw Stop("internal error: wire: cannot encode punctuation `" + t.text + "`");
       }
       return;

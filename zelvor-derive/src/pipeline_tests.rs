@@ -2,9 +2,10 @@
 //! pipeline and by the `zelvor-expand` CLI, which must agree.
 
 use super::*;
-use std::path::PathBuf;
+use std::path::{Path, PathBuf};
 use std::process::Command;
 use std::str::FromStr;
+use std::sync::OnceLock;
 
 fn tokens(text: &str) -> TokenStream {
     TokenStream::from_str(text).expect("test text lexes")
@@ -377,15 +378,60 @@ fn via_pipeline(source: &str, derive: &str) -> Expansion {
     }
 }
 
+/// The `zelvor-expand` binary: `ZELVOR_EXPAND` when it is set (CI points it at the CMake
+/// build), otherwise built once per run from the CLI's sources and the core archive this
+/// crate's build script made, so that a plain `cargo test` runs these tests too.
 fn cli_path() -> PathBuf {
-    match std::env::var_os("ZELVOR_EXPAND") {
+    static CLI: OnceLock<PathBuf> = OnceLock::new();
+    CLI.get_or_init(|| match std::env::var_os("ZELVOR_EXPAND") {
         Some(path) => PathBuf::from(path),
-        None => panic!(
-            "set ZELVOR_EXPAND to the zelvor-expand binary, e.g. `cmake --preset dev && \
-             cmake --build --preset dev && ZELVOR_EXPAND=$PWD/build/dev/zelvor-expand \
-             cargo test -p zelvor-derive`"
-        ),
-    }
+        None => build_cli(),
+    })
+    .clone()
+}
+
+#[cfg(unix)]
+fn build_cli() -> PathBuf {
+    let out = Path::new(env!("OUT_DIR"));
+    let core = Path::new(env!("CARGO_MANIFEST_DIR")).join("core");
+    let mut sources: Vec<PathBuf> = std::fs::read_dir(core.join("cli"))
+        .expect("core/cli")
+        .filter_map(|e| e.ok().map(|e| e.path()))
+        .filter(|p| p.extension().is_some_and(|x| x == "cpp"))
+        .collect();
+    sources.sort();
+    // Built under a name of this run's own and renamed into place, so that runs side by side
+    // neither share a half-written binary nor leave one each behind.
+    let exe = out.join("zelvor-expand-tests");
+    let built = out.join(format!("zelvor-expand-tests-{}", std::process::id()));
+    // `CXX` may carry a wrapper and flags, as for the build script.
+    let cxx = std::env::var("CXX").unwrap_or_else(|_| "c++".to_owned());
+    let mut words = cxx.split_whitespace();
+    let status = Command::new(words.next().expect("a C++ compiler"))
+        .args(words)
+        .args(["-std=c++17", "-O1", "-I"])
+        .arg(&core)
+        .args(&sources)
+        .arg(out.join("libzelvor_core.a"))
+        .arg("-o")
+        .arg(&built)
+        .status()
+        .expect("run the C++ compiler");
+    assert!(
+        status.success(),
+        "building zelvor-expand for the tests failed: {status}"
+    );
+    std::fs::rename(&built, &exe).expect("move the built zelvor-expand into place");
+    exe
+}
+
+#[cfg(not(unix))]
+fn build_cli() -> PathBuf {
+    panic!(
+        "set ZELVOR_EXPAND to the zelvor-expand binary, e.g. `cmake --preset dev && \
+         cmake --build --preset dev && ZELVOR_EXPAND=$PWD/build/dev/zelvor-expand \
+         cargo test -p zelvor-derive`"
+    )
 }
 
 fn via_cli(name: &str, source: &str) -> Expansion {

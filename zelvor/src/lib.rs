@@ -143,7 +143,16 @@
 //! # }
 //! ```
 //!
-//! The crate is `no_std` and allocates nothing. The constant-time types come
+//! [`helpers`] holds generic algorithms every prime field gets: reduction of a
+//! byte string of any length modulo m
+//! ([`helpers::from_bytes_mod_order`], with a worked RFC 9380
+//! `hash_to_field` example), the bits of an element ([`helpers::le_bits`]),
+//! square roots of ratios and batch inversion. The `serde` feature adds
+//! `zelvor::serde::canonical`, which stores elements and representations as
+//! their canonical bytes.
+//!
+//! The crate is `no_std` and allocates nothing, with or without the `serde`
+//! feature. The constant-time types come
 //! from [`subtle`] and the random-number traits from
 //! [`rand_core`](https://docs.rs/rand_core/0.10/rand_core/); both are
 //! re-exported so that callers use the same versions.
@@ -167,6 +176,8 @@ use subtle::{Choice, ConditionallySelectable, ConstantTimeEq, CtOption};
 pub mod derive;
 mod display;
 pub mod helpers;
+#[cfg(feature = "serde")]
+pub mod serde;
 
 pub use display::Canonical;
 

@@ -17,6 +17,7 @@
 
 #include "abi.hpp"
 #include "entry.hpp"
+#include "lexer.hpp"
 #include "tokens.hpp"
 #include "wire.hpp"
 

@@ -7,6 +7,7 @@
 
 #include "constants.hpp"
 #include "item.hpp"
+#include "messages.hpp"
 #include "pow_fixed.hpp"
 #include "stop.hpp"
 
@@ -298,7 +299,7 @@ bool generates(const BigUint& g, const BigUint& m, const std::vector<BigUint>& p
 
 Report analyse(std::string name, const BigUint& modulus, const BigUint& generator) {
   const BigUint& m = modulus;
-  if (m.is_even() || m <= 2) throw Stop("PrimeFieldModulus must be an odd number greater than 2");
+  if (m.is_even() || m <= 2) throw Stop(std::string(messages::kEvenModulus));
   Report r;
   r.name = std::move(name);
   r.modulus = m;

@@ -24,8 +24,12 @@
 #include <vector>
 
 #include "abi.hpp"
+#include "attributes.hpp"
 #include "cli/explain.hpp"
 #include "item.hpp"
+#include "lexer.hpp"
+#include "literals.hpp"
+#include "messages.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 #include "wire.hpp"
@@ -64,7 +68,7 @@ std::optional<SpanId> derives_prime_field(const Tokens& content) {
   const Tokens& paths = content[1].children;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const bool ends_path = i + 1 == paths.size() || paths[i + 1].is_punct(',');
-    if (ends_path && paths[i].is_ident("PrimeField")) return paths[i].span;
+    if (ends_path && paths[i].is_ident(attributes::kDerive)) return paths[i].span;
   }
   return std::nullopt;
 }
@@ -189,15 +193,11 @@ std::optional<std::string> rustfmt(const std::string& rustfmt_path, const std::s
   return out;
 }
 
-// The helper attributes, in the order the entry reads them.
-constexpr std::string_view kHelperAttrs[] = {"PrimeFieldModulus", "PrimeFieldGenerator",
-                                             "PrimeFieldReprEndianness"};
-
 // The attribute a stop is about: the one the entry read for the helper the message names.
 // None when the message names no helper, or says that the helper is missing.
 std::optional<SpanId> attr_of_stop(const std::string& message, const Item& item) {
-  if (message.rfind("Please supply ", 0) == 0) return std::nullopt;
-  for (std::string_view name : kHelperAttrs) {
+  for (std::string_view name : attributes::kHelpers) {
+    if (message == messages::missing_attribute(name)) return std::nullopt;
     const std::size_t at = message.find(name);
     const std::size_t after = at + name.size();
     // A whole word: `PrimeFieldGenerator` is not `PrimeFieldGen...` of another name.
@@ -267,7 +267,7 @@ class Expander {
       return *parse_decimal(*fetch_attr(name, site.item.attrs)).value;
     };
     const explain::Report report = explain::analyse(
-        site.item.ident.text, number("PrimeFieldModulus"), number("PrimeFieldGenerator"));
+        site.item.ident.text, number(attributes::kModulus), number(attributes::kGenerator));
     const std::string at = where(site.item.ident.span, site.derive_span);
     std::cout << explain::render(report, at) << std::flush;
     const std::vector<std::string> warnings = explain::warnings(report);

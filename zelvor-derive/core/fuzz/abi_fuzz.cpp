@@ -5,6 +5,7 @@
 
 #include "abi.hpp"
 #include "fuzz_check.hpp"
+#include "lexer.hpp"
 #include "stop.hpp"
 #include "wire.hpp"
 
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!decodes || result.message.rfind("internal error", 0) != 0);
   } else if (!fuzz::has_invisible_group(result.tokens)) {
     // The expansion is text the compiler can read back.
-    FUZZ_CHECK(same_tokens(lex(print(result.tokens)), result.tokens));
+    FUZZ_CHECK(lex(print(result.tokens)) == result.tokens);
   }
   return 0;
 }

@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "abi.hpp"
+#include "constants.hpp"
 #include "fuzz_check.hpp"
 #include "item.hpp"
+#include "lexer.hpp"
+#include "literals.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 #include "wire.hpp"
@@ -155,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only malformed buffers are internal errors, and lexed text never makes one.
     FUZZ_CHECK(result.message.rfind("internal error", 0) != 0);
   } else if (!fuzz::has_invisible_group(result.tokens)) {
-    FUZZ_CHECK(same_tokens(lex(print(result.tokens)), result.tokens));
+    FUZZ_CHECK(lex(print(result.tokens)) == result.tokens);
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "fuzz_check.hpp"
+#include "lexer.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 #include "wire.hpp"
@@ -40,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Stop&) {
     FUZZ_CHECK(!"printed tokens do not lex");
   }
-  FUZZ_CHECK(same_tokens(again, tokens));
+  FUZZ_CHECK(again == tokens);
   // What lexes can travel: it encodes, and decodes to the same tokens.
   try {
     const wire::Bytes bytes = wire::encode_input(tokens);
-    FUZZ_CHECK(same_tokens(wire::decode_input(bytes.data(), bytes.size()), tokens));
+    FUZZ_CHECK(wire::decode_input(bytes.data(), bytes.size()) == tokens);
   } catch (const Stop&) {
     FUZZ_CHECK(!"lexed tokens do not travel");
   }

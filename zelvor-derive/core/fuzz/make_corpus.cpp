@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lexer.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 #include "wire.hpp"

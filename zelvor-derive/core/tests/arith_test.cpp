@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "golden.hpp"
+#include "lexer.hpp"
 #include "stop.hpp"
+#include "template.hpp"
 
 namespace zelvor {
 namespace {

@@ -387,4 +387,73 @@ TEST(BigintTest, ModularProductsOf521BitNumbers) {
   EXPECT_EQ(to_mpz(x), mx);
 }
 
+BigUint from_mpz(const mpz_class& v) { return *BigUint::from_decimal(v.get_str(10)); }
+BigUint big(const char* decimal) { return *BigUint::from_decimal(decimal); }
+
+TEST(BigintExp, KnownValues) {
+  struct Case {
+    const char* base;
+    const char* exponent;
+    const char* modulus;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"5", "0", "7", "1"},
+      {"0", "0", "2", "1"},
+      {"123456789", "0", "1000000007", "1"},
+      {"10", "1", "7", "3"},  // base above the modulus is reduced by the product
+      {"340282366920938463463374607431768211456", "1", "1000000007", "279632277"},
+      {"2", "15", "17", "9"},  // the inverse of 2 mod 17
+      {"3", "1000", "1000000007", "56888193"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.base) + "^" + c.exponent + " mod " + c.modulus);
+    mpz_class want;
+    mpz_class b(c.base), e(c.exponent), m(c.modulus);
+    mpz_powm(want.get_mpz_t(), b.get_mpz_t(), e.get_mpz_t(), m.get_mpz_t());
+    EXPECT_EQ(want.get_str(), c.want);
+    EXPECT_EQ(zelvor::exp(big(c.base), big(c.exponent), big(c.modulus)).to_decimal(),
+              want.get_str());
+  }
+  // A large exponent and modulus against GMP.
+  mpz_class m = (mpz_class(1) << 255) - 19;
+  mpz_class want;
+  mpz_class b(7), e = m - 2;
+  mpz_powm(want.get_mpz_t(), b.get_mpz_t(), e.get_mpz_t(), m.get_mpz_t());
+  EXPECT_EQ(to_mpz(zelvor::exp(BigUint(7), from_mpz(e), from_mpz(m))), want);
+}
+
+// Odd moduli of one to ten limbs (every fixed-width product and the general one), including
+// ones just below and at a limb boundary, with bases 2, at and above the modulus and exponents of
+// one bit up to the modulus's length, against GMP.
+TEST(BigintExp, OddModuliAgainstGmp) {
+  gmp_randclass rng(gmp_randinit_default);
+  rng.seed(20261220);
+  std::vector<mpz_class> moduli = {3, (mpz_class(1) << 64) - 59, (mpz_class(1) << 64) + 13,
+                                   (mpz_class(1) << 127) - 1, (mpz_class(1) << 521) - 1};
+  for (unsigned bits : {100u, 255u, 256u, 320u, 381u, 448u, 512u, 576u, 640u}) {
+    moduli.push_back(rng.get_z_bits(bits) | 1 | (mpz_class(1) << (bits - 1)));
+  }
+  for (const mpz_class& m : moduli) {
+    const std::vector<mpz_class> bases = {0,
+                                          1,
+                                          2,
+                                          m - 1,
+                                          m,
+                                          m + 5,
+                                          rng.get_z_range(m),
+                                          rng.get_z_bits(mpz_sizeinbase(m.get_mpz_t(), 2) + 70)};
+    const std::vector<mpz_class> exponents = {
+        1, 2, 3, m - 2, rng.get_z_range(m) + 1, (mpz_class(1) << 200) - 1};
+    for (const mpz_class& b : bases) {
+      for (const mpz_class& e : exponents) {
+        SCOPED_TRACE(b.get_str() + "^" + e.get_str() + " mod " + m.get_str());
+        mpz_class want;
+        mpz_powm(want.get_mpz_t(), b.get_mpz_t(), e.get_mpz_t(), m.get_mpz_t());
+        EXPECT_EQ(to_mpz(zelvor::exp(from_mpz(b), from_mpz(e), from_mpz(m))), want);
+      }
+    }
+  }
+}
+
 }  // namespace

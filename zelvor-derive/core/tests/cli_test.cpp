@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "entry.hpp"
+#include "lexer.hpp"
 #include "tokens.hpp"
 
 #ifndef ZELVOR_EXPAND_PATH

@@ -9,7 +9,9 @@
 
 #include "arith.hpp"
 #include "golden.hpp"
+#include "lexer.hpp"
 #include "stop.hpp"
+#include "template.hpp"
 
 namespace zelvor {
 namespace {
@@ -83,7 +85,7 @@ Tokens item_with_fn(const std::vector<Item>& items, const std::string& header_te
                     const std::string& fn) {
   Tokens header = lex(header_text);
   for (const Item& item : items) {
-    if (same_tokens(item.header, header)) {
+    if (testing::same_tokens(item.header, header)) {
       const Tokens* body = fn_body(item.body.children, fn);
       EXPECT_NE(body, nullptr) << "no fn " << fn << " in " << header_text;
       return body ? *body : Tokens{};
@@ -521,7 +523,7 @@ TEST(ElementPrimeFieldImpl, ItemsInOutputOrder) {
         prime_field_impl(fp(), fp_repr(), m, ReprEndianness::Little, limbs, lex("sqrt_marker()")));
     ASSERT_EQ(items.size(), kHeaders.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-      EXPECT_TRUE(same_tokens(items[i].header, lex(kHeaders[i])))
+      EXPECT_TRUE(testing::same_tokens(items[i].header, lex(kHeaders[i])))
           << "item " << i << ": " << print(items[i].header) << "\n  expected: " << kHeaders[i];
     }
   }
@@ -551,7 +553,7 @@ TEST(ElementPrimeFieldImpl, SplicesEachSharedFragmentWhereItBelongs) {
     EXPECT_TOKENS(cmp, "let mut a = *self; a.mont_reduce(" + print(self_args) +
                            "); let mut b = *other; b.mont_reduce(" + print(other_args) +
                            "); a.cmp_native(&b)");
-    EXPECT_TRUE(same_tokens(
+    EXPECT_TRUE(testing::same_tokens(
         item_with_fn(items, "impl<'r> ::core::ops::MulAssign<&'r Fp> for Fp", "mul_assign"),
         mul_impl(self, other, c.limbs)));
 
@@ -559,30 +561,32 @@ TEST(ElementPrimeFieldImpl, SplicesEachSharedFragmentWhereItBelongs) {
     Tokens prelude = c.order.from_repr(fp(), c.limbs);
     Tokens from_repr = item_with_fn(items, prime, "from_repr");
     Tokens from_repr_vartime = item_with_fn(items, prime, "from_repr_vartime");
-    EXPECT_TRUE(
-        same_tokens(Tokens(from_repr.begin(), from_repr.begin() + prelude.size()), prelude));
-    EXPECT_TRUE(same_tokens(from_repr_vartime, [&] {
+    EXPECT_TRUE(testing::same_tokens(Tokens(from_repr.begin(), from_repr.begin() + prelude.size()),
+                                     prelude));
+    EXPECT_TRUE(testing::same_tokens(from_repr_vartime, [&] {
       Tokens t = prelude;
       append(t, lex("if r.is_valid() { Some(r * R2) } else { None }"));
       return t;
     }()));
-    EXPECT_TRUE(same_tokens(item_with_fn(items, prime, "to_repr"),
-                            c.order.to_repr(Tokens{fp_repr()}, self_args, c.limbs)));
+    EXPECT_TRUE(testing::same_tokens(item_with_fn(items, prime, "to_repr"),
+                                     c.order.to_repr(Tokens{fp_repr()}, self_args, c.limbs)));
     EXPECT_TOKENS(item_with_fn(items, prime, "is_odd"),
                   "let mut r = *self; r.mont_reduce(" + print(self_args) +
                       "); ::zelvor::derive::subtle::Choice::from((r.0[0] & 1) as u8)");
 
     const std::string field = "impl ::zelvor::Field for Fp";
-    EXPECT_TRUE(same_tokens(item_with_fn(items, field, "invert"), inv_impl(self, c.modulus)));
-    EXPECT_TRUE(same_tokens(item_with_fn(items, field, "square"), sqr_impl(self, c.limbs)));
+    EXPECT_TRUE(
+        testing::same_tokens(item_with_fn(items, field, "invert"), inv_impl(self, c.modulus)));
+    EXPECT_TRUE(
+        testing::same_tokens(item_with_fn(items, field, "square"), sqr_impl(self, c.limbs)));
     EXPECT_TOKENS(item_with_fn(items, field, "sqrt"), "sqrt_marker()");
 
-    EXPECT_TRUE(same_tokens(item_with_fn(items, "impl Fp", "mont_reduce"), [&] {
+    EXPECT_TRUE(testing::same_tokens(item_with_fn(items, "impl Fp", "mont_reduce"), [&] {
       Tokens t = mont_impl(c.limbs);
       append(t, lex("self.reduce();"));
       return t;
     }()));
-    EXPECT_TRUE(same_tokens(items.back().header, lex("impl Fp")));
+    EXPECT_TRUE(testing::same_tokens(items.back().header, lex("impl Fp")));
     std::string printed = print(items.back().body.children);
     EXPECT_NE(printed.find(print(reduce_params(c.limbs))), std::string::npos) << printed;
   }
@@ -592,7 +596,7 @@ TEST(ElementPrimeFieldImpl, FourLimbOutputRelexesFromItsText) {
   for (ReprEndianness order : {ReprEndianness::Little, ReprEndianness::Big}) {
     Tokens out = prime_field_impl(fp(), fp_repr(), prime255(), order, 4, lex("sqrt_marker()"));
     Tokens again = lex(print(out));
-    EXPECT_TRUE(same_tokens(out, again)) << print(out);
+    EXPECT_TRUE(testing::same_tokens(out, again)) << print(out);
   }
 }
 

@@ -9,7 +9,10 @@
 
 #include "constants.hpp"
 #include "element.hpp"
+#include "golden.hpp"
 #include "item.hpp"
+#include "lexer.hpp"
+#include "literals.hpp"
 #include "repr.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
@@ -186,9 +189,10 @@ Tokens expected_output(const Token& name, const std::string& repr, const std::st
 bool contains(const Tokens& haystack, const Tokens& needle) {
   if (needle.size() > haystack.size()) return false;
   for (std::size_t i = 0; i + needle.size() <= haystack.size(); ++i) {
-    if (same_tokens(Tokens(haystack.begin() + static_cast<std::ptrdiff_t>(i),
-                           haystack.begin() + static_cast<std::ptrdiff_t>(i + needle.size())),
-                    needle)) {
+    if (testing::same_tokens(
+            Tokens(haystack.begin() + static_cast<std::ptrdiff_t>(i),
+                   haystack.begin() + static_cast<std::ptrdiff_t>(i + needle.size())),
+            needle)) {
       return true;
     }
   }
@@ -218,7 +222,7 @@ TEST(EntryOutput, IsConstantsThenRepresentationThenElement) {
     SCOPED_TRACE(c.source);
     Tokens out = prime_field(lex(c.source));
     Tokens want = expected_output(c.name, c.repr, c.modulus, c.generator, c.endianness, c.limbs);
-    EXPECT_TRUE(same_tokens(out, want));
+    EXPECT_TRUE(testing::same_tokens(out, want));
     std::string bytes = std::to_string(c.limbs * 8) + "usize";
     EXPECT_TRUE(contains(out, lex("pub struct " + c.repr + "(pub [u8; " + bytes + "]);")));
   }
@@ -230,9 +234,9 @@ TEST(EntryOutput, NamesTheRepresentationAtTheCallSite) {
   Tokens decl = lex("pub struct FpRepr");
   bool found = false;
   for (std::size_t i = 0; i + decl.size() <= out.size() && !found; ++i) {
-    if (same_tokens(Tokens(out.begin() + static_cast<std::ptrdiff_t>(i),
-                           out.begin() + static_cast<std::ptrdiff_t>(i + decl.size())),
-                    decl)) {
+    if (testing::same_tokens(Tokens(out.begin() + static_cast<std::ptrdiff_t>(i),
+                                    out.begin() + static_cast<std::ptrdiff_t>(i + decl.size())),
+                             decl)) {
       found = true;
       EXPECT_EQ(out[i + 2].span, kCallSite);
     }

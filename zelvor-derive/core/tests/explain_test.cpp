@@ -14,6 +14,7 @@
 
 #include "pow_fixed.hpp"
 #include "stop.hpp"
+#include "template.hpp"
 #include "tokens.hpp"
 
 namespace {

@@ -8,7 +8,9 @@
 
 #include "abi.hpp"
 #include "entry.hpp"
+#include "golden.hpp"
 #include "item.hpp"
+#include "lexer.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 #include "wire.hpp"
@@ -94,7 +96,7 @@ TEST(FuzzBounds, ManyAttributesDoNotChangeTheExpansion) {
   const Tokens plain = prime_field(lex(attrs("7") + field));
   const Tokens crowded = prime_field(
       lex(repeat("#[doc = \"x\"] ", 5000) + attrs("7") + repeat("#[a(b, c = 1)] ", 5000) + field));
-  EXPECT_TRUE(same_tokens(plain, crowded));
+  EXPECT_TRUE(testing::same_tokens(plain, crowded));
 }
 
 TEST(FuzzBounds, GroupsNestAtMost512Deep) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "golden.hpp"
+#include "lexer.hpp"
+#include "literals.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 
@@ -80,7 +82,7 @@ TEST(ItemParse, AcceptsEveryItemShape) {
     EXPECT_EQ(item.kind, c.kind);
     EXPECT_EQ(item.ident.text, c.ident);
     EXPECT_EQ(item.attrs.size(), c.attrs);
-    EXPECT_TRUE(same_tokens(item.tokens, input));
+    EXPECT_TRUE(testing::same_tokens(item.tokens, input));
     if (c.kind == ItemKind::Struct) {
       EXPECT_EQ(item.shape, c.shape);
       EXPECT_EQ(item.fields.size(), c.fields);
@@ -333,131 +335,6 @@ TEST(ItemFetchAttr, SeesThroughInvisibleGroups) {
   EXPECT_EQ(stop_message(
                 [&] { fetch_attr("PrimeFieldModulus", {attr(with_value(none_group(lex("7"))))}); }),
             kNotString);
-}
-
-TEST(ItemStringLiteral, ResolvesEscapesAndRawStrings) {
-  struct Case {
-    const char* text;
-    std::optional<std::string> value;
-  };
-  const Case cases[] = {
-      {R"("plain")", "plain"},
-      {R"("a\nb\rc\td")", "a\nb\rc\td"},
-      {R"("\\ \' \" \0")", std::string("\\ ' \" \0", 7)},
-      {R"("\x41\x7F")", "A\x7F"},
-      {R"("\u{41}\u{e9}\u{20AC}\u{1F600}\u{1_F600}")",
-       "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
-      {"\"one \\\n    two\"", "one two"},
-      {"\"line\r\nbreak\"", "line\nbreak"},
-      {"\"é\"", "\xC3\xA9"},
-      {R"(r"a\nb")", "a\\nb"},
-      {R"##(r#"say "hi""#)##", "say \"hi\""},
-      {R"###(r##"a"#b"##)###", "a\"#b"},
-      {R"("x"suffix)", "x"},
-      {R"(b"x")", std::nullopt},
-      {R"(br"x")", std::nullopt},
-      {R"(c"x")", std::nullopt},
-      {R"(cr"x")", std::nullopt},
-      {R"('x')", std::nullopt},
-      {"7", std::nullopt},
-      {R"("\q")", std::nullopt},
-      {R"("\x80")", std::nullopt},
-      {R"("\u{D800}")", std::nullopt},
-      {R"("\u{110000}")", std::nullopt},
-      {R"("\u{}")", std::nullopt},
-      {R"("unterminated)", std::nullopt},
-      {"\"bare\rcr\"", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(string_literal_value(c.text), c.value);
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Decimal texts, byte order, limb count
-
-TEST(ItemDecimal, ReadsUnsignedDecimalTexts) {
-  struct Case {
-    const char* text;
-    const char* value;  // decimal, or nullptr on failure
-    const char* error;
-  };
-  const char* const kEmpty = "cannot parse integer from empty string";
-  const char* const kInvalid = "invalid digit found in string";
-  const Case cases[] = {
-      {"7", "7", ""},
-      {"+7", "7", ""},
-      {"007", "7", ""},
-      {"0", "0", ""},
-      {"1_000_003", "1000003", ""},
-      {"1__0_", "10", ""},
-      {"+0_7", "7", ""},
-      {"57896044618658097711785492504343953926634992332820282019728792003956564819949",
-       "57896044618658097711785492504343953926634992332820282019728792003956564819949", ""},
-      {"", nullptr, kEmpty},
-      {"+", nullptr, kEmpty},
-      {"++7", nullptr, kInvalid},
-      {"-7", nullptr, kInvalid},
-      {"_7", nullptr, kInvalid},
-      {"+_7", nullptr, kInvalid},
-      {"0x73", nullptr, kInvalid},
-      {" 7", nullptr, kInvalid},
-      {"7 ", nullptr, kInvalid},
-      {"7a", nullptr, kInvalid},
-      {"7+", nullptr, kInvalid},
-      {"1,000", nullptr, kInvalid},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    DecimalParse parsed = parse_decimal(c.text);
-    if (c.value != nullptr) {
-      ASSERT_TRUE(parsed.value.has_value());
-      EXPECT_EQ(parsed.value->to_decimal(), c.value);
-    } else {
-      EXPECT_FALSE(parsed.value.has_value());
-      EXPECT_EQ(parsed.error, c.error);
-    }
-  }
-}
-
-TEST(ItemEndianness, AcceptsExactlyBigAndLittle) {
-  ASSERT_TRUE(parse_endianness("big").has_value());
-  EXPECT_EQ(parse_endianness("big")->order(), ReprEndianness::Big);
-  ASSERT_TRUE(parse_endianness("little").has_value());
-  EXPECT_EQ(parse_endianness("little")->order(), ReprEndianness::Little);
-  for (const char* text : {"Big", "BIG", "LITTLE", "Little", "le", "be", " little", "little ",
-                           "big\n", "", "bigendian"}) {
-    SCOPED_TRACE(text);
-    EXPECT_FALSE(parse_endianness(text).has_value());
-  }
-}
-
-TEST(ItemLimbCount, IsTheSmallestCountHoldingTwiceTheModulus) {
-  struct Case {
-    const char* hex;
-    std::size_t limbs;
-  };
-  const Case cases[] = {
-      {"0", 1},
-      {"7", 1},
-      {"7fffffffffffffff", 1},  // 2^63 - 1
-      {"8000000000000000", 1},  // 2^63: 2m is exactly 2^64
-      {"8000000000000001", 2},
-      {"ffffffff00000001", 2},                                                  // 2^64 - 2^32 + 1
-      {"7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffed", 4},  // 2^255 - 19
-      {"8000000000000000000000000000000000000000000000000000000000000000", 4},  // 2^255
-      {"fffffffffffffffffffffffffffffffffffffffffffffffffffffffefffffc2f", 5},  // 256 bits
-      {"1a0111ea397fe69a4b1ba7b6434bacd764774b84f38512bf6730d2a0f6b0f6241eabfffeb153ffffb9feffff"
-       "ffffaaab",
-       6},  // 381 bits
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.hex);
-    std::optional<BigUint> m = BigUint::from_radix(c.hex, 16);
-    ASSERT_TRUE(m.has_value());
-    EXPECT_EQ(limb_count(*m), c.limbs);
-  }
 }
 
 // ---------------------------------------------------------------------------------------------

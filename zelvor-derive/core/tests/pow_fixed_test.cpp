@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "golden.hpp"
+#include "lexer.hpp"
 #include "stop.hpp"
 
 namespace zelvor {
@@ -131,7 +132,7 @@ Emitted read_back(const Tokens& out, const Tokens& base) {
     expect_punct('=');
     if (i == 0) {
       Tokens got(out.begin() + p, out.begin() + p + base.size());
-      EXPECT_TRUE(same_tokens(got, base));
+      EXPECT_TRUE(testing::same_tokens(got, base));
       p += base.size();
       e.exponents.push_back(1);
     } else {

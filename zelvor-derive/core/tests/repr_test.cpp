@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "golden.hpp"
+#include "lexer.hpp"
 #include "stop.hpp"
 
 namespace zelvor {
@@ -55,7 +56,8 @@ TEST(ReprModulus, PadsToLengthInEitherOrder) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.order.modulus_repr(c.modulus, c.bytes), c.expected)
-        << c.modulus.to_hex() << " in " << c.bytes << " bytes, order " << int(c.order.order());
+        << c.modulus.to_hex() << " in " << c.bytes << " bytes, order "
+        << (c.order == ReprEndianness::Big ? "big" : "little");
   }
 }
 
@@ -202,6 +204,18 @@ TEST(ReprImpl, FullItemsForEachOrder) {
         replace_all(replace_all(kReprItems, "@BYTES@", c.bytes_lit), "@ITER@", c.iter);
     EXPECT_TOKENS(prime_field_repr_impl(Token::ident("FpRepr"), c.order, c.bytes), expected)
         << c.bytes_lit << " " << c.iter;
+  }
+}
+
+TEST(ReprEndiannessParse, AcceptsExactlyBigAndLittle) {
+  ASSERT_TRUE(parse_endianness("big").has_value());
+  EXPECT_TRUE(*parse_endianness("big") == ReprEndianness::Big);
+  ASSERT_TRUE(parse_endianness("little").has_value());
+  EXPECT_TRUE(*parse_endianness("little") == ReprEndianness::Little);
+  for (const char* text : {"Big", "BIG", "LITTLE", "Little", "le", "be", " little", "little ",
+                           "big\n", "", "bigendian"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parse_endianness(text).has_value());
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include "abi.hpp"
 #include "entry.hpp"
+#include "golden.hpp"
+#include "lexer.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 
@@ -304,7 +306,8 @@ TEST(WireText, MalformedTextsStop) {
   EXPECT_FALSE(r.stopped);
   // Two texts in a row decode to their tokens in order.
   const Bytes two = result({2, 0, 0, 0, 4, 1, 0, 0, 0, 'a', 4, 3, 0, 0, 0, '(', 'b', ')'});
-  EXPECT_TRUE(same_tokens(wire::decode_result(two.data(), two.size()).tokens, lex("a (b)")));
+  EXPECT_TRUE(
+      testing::same_tokens(wire::decode_result(two.data(), two.size()).tokens, lex("a (b)")));
 }
 
 TEST(WireCodec, ExactLayout) {
