@@ -367,19 +367,10 @@ bool is_packed_repr(const Attribute& attr) {
   return false;
 }
 
-}  // namespace
-
-Item parse_item(const Tokens& input) {
-  // The lexer and the wire decoder hold to the same cap; tokens built any other way meet it here.
-  if (deeper_than(input, kMaxGroupDepth)) {
-    throw Stop(messages::nested_too_deep(kMaxGroupDepth));
-  }
-  // An item handed over whole inside invisible delimiters reads as the item itself.
-  const Tokens& tokens =
-      input.size() == 1 && input[0].is_group(Delimiter::None) ? input[0].children : input;
-  Stream s{tokens, 0, tokens.size()};
+// The item from `s.pos`, leaving `s.pos` after it.
+Item parse_item_from(Stream& s) {
+  const std::size_t begin = s.pos;
   Item item;
-  item.tokens = tokens;
   item.attrs = parse_outer_attrs(s);
   item.visibility = parse_visibility(s);
   if (s.peek_ident("struct")) {
@@ -399,7 +390,35 @@ Item parse_item(const Tokens& input) {
   } else {
     parse_braced_body(s);
   }
+  item.tokens = s.slice(begin, s.pos);
+  return item;
+}
+
+void check_depth(const Tokens& tokens) {
+  // The lexer and the wire decoder hold to the same cap; tokens built any other way meet it here.
+  if (deeper_than(tokens, kMaxGroupDepth)) {
+    throw Stop(messages::nested_too_deep(kMaxGroupDepth));
+  }
+}
+
+}  // namespace
+
+Item parse_item(const Tokens& input) {
+  check_depth(input);
+  // An item handed over whole inside invisible delimiters reads as the item itself.
+  const Tokens& tokens =
+      input.size() == 1 && input[0].is_group(Delimiter::None) ? input[0].children : input;
+  Stream s{tokens, 0, tokens.size()};
+  Item item = parse_item_from(s);
   if (!s.at_end()) parse_error("unexpected token");
+  return item;
+}
+
+Item parse_item_at(const Tokens& tokens, std::size_t from, std::size_t* end) {
+  Stream s{tokens, from, tokens.size()};
+  Item item = parse_item_from(s);
+  check_depth(item.tokens);
+  *end = s.pos;
   return item;
 }
 

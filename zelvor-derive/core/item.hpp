@@ -48,6 +48,11 @@ struct Item {
 // …") when the tokens are not such an item.
 Item parse_item(const Tokens& input);
 
+// The item that starts at `tokens[from]` among other token trees (a file's, or a module's
+// body), as the compiler would hand it to a derive; sets `*end` to the index after it. Throws
+// as `parse_item` does when no such item starts there.
+Item parse_item_at(const Tokens& tokens, std::size_t from, std::size_t* end);
+
 // The string value of the first readable attribute named `name`; nullopt if there is none.
 // Throws Stop("attribute {name} should be a string") for any other shape of that attribute.
 std::optional<std::string> fetch_attr(std::string_view name, const std::vector<Attribute>& attrs);

@@ -171,6 +171,30 @@ TEST(ItemParse, ReadsAnItemWrappedInInvisibleDelimiters) {
   EXPECT_EQ(item.fields.size(), 1u);
 }
 
+// Among other token trees, an item ends at its `;` or body: not at a brace inside its generics
+// or where clause, and not at the `>` of a `->` there.
+TEST(ItemParse, FindsTheEndOfAnItemAmongOthers) {
+  const Tokens seq =
+      lex("fn f() {} #[a] pub struct S<const N: usize = { 1 }>([u64; N]) where F: Fn() -> u8; "
+          "#[b] struct T<U: Into<u8>> { x: U } enum E {} const C: u8 = 0;");
+  std::size_t end = 0;
+  const Item s = parse_item_at(seq, 4, &end);
+  EXPECT_EQ(s.ident.text, "S");
+  ASSERT_EQ(s.attrs.size(), 1u);
+  ASSERT_LT(end, seq.size());
+  EXPECT_TRUE(seq[end - 1].is_punct(';'));
+  EXPECT_TRUE(seq[end].is_punct('#'));
+  EXPECT_TOKENS(s.tokens,
+                "#[a] pub struct S<const N: usize = { 1 }>([u64; N]) where F: Fn() -> u8;");
+  const Item t = parse_item_at(seq, end, &end);
+  EXPECT_EQ(t.ident.text, "T");
+  EXPECT_TRUE(seq[end].is_ident("enum"));
+  EXPECT_EQ(parse_item_at(seq, end, &end).kind, ItemKind::Enum);
+  EXPECT_TRUE(seq[end].is_ident("const"));
+  EXPECT_EQ(stop_message([&] { parse_item_at(seq, end, &end); }),
+            kUnwrap + "expected one of: `struct`, `enum`, `union`");
+}
+
 TEST(ItemParse, RejectsWhatIsNoItem) {
   struct Case {
     const char* source;
