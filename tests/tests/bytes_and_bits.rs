@@ -178,8 +178,8 @@ fn check_bits<F: Described>(random: usize) {
     }
 }
 
-/// Runs `check` on a thread with a 64 MiB stack: unoptimised, one multiplication in the
-/// 33-limb field can take more than the 2 MiB a test thread has.
+/// Runs `check` on a thread with a 64 MiB stack, a margin for the widest field: unoptimised,
+/// its products keep every temporary of their unrolled rows on the stack.
 fn on_a_large_stack(check: fn()) {
     let thread = std::thread::Builder::new()
         .stack_size(64 << 20)
