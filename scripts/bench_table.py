@@ -341,7 +341,8 @@ def main():
         w(f"A `perf` profile (frame pointers on) of the rebuild of the five-field crate: inclusive "
           f"time of the shim's and the core's entry points, summed over the "
           f"{prof['fields']} derives, with the core compiled as a user's build compiles it "
-          f"(the build script compiles it with -O1 whatever the profile).\n\n")
+          f"(the build script compiles it at the optimisation level cargo gives proc macros, "
+          f"-O0 unless the user's build-override profile says otherwise).\n\n")
         w("| part | time | share of the derive |\n| --- | ---: | ---: |\n")
         for row in prof["rows"]:
             w(f"| {row['part']} | {row['ms']:.1f} ms | {100 * row['share']:.0f} % |\n")

@@ -1,73 +1,143 @@
-//! Compiles the C++ generator core into the proc-macro.
+//! Compiles the C++ generator core into the proc macro, and with the `cli` feature the
+//! `zelvor-expand` command's C++ code as well, which the `zelvor-expand` package links.
 //!
-//! On Unix hosts the compiler is run directly, one process per source, as many at a time as
-//! cargo allows: the `cc` crate is the largest part of a clean build's critical path before the
-//! core can start compiling, and a host build of standard C++ needs little of it. Other hosts
-//! use `cc`, which knows how to find and drive MSVC.
+//! The build follows the conventions of the `cc` crate, so a build environment set up for
+//! other crates applies here too: `CXX` (which may carry a wrapper), `CPPFLAGS` and
+//! `CXXFLAGS` after the fixed flags so that a user's flags win, `AR`, `CXXSTDLIB`, and the
+//! optimisation level of cargo's profile. The compilers run in parallel, never more at once
+//! than cargo's jobserver grants.
+//!
+//! On Unix hosts this script runs the compiler itself: a clean build is faster without
+//! building the `cc` crate first. Other hosts use `cc`, which knows how to find and drive MSVC.
 
 use std::path::{Path, PathBuf};
 use std::process::Child;
 
 fn main() {
     let core = Path::new("core");
-    let mut sources: Vec<_> = std::fs::read_dir(core)
-        .expect("core directory")
-        .filter_map(|e| e.ok().map(|e| e.path()))
-        .filter(|p| p.extension().is_some_and(|x| x == "cpp"))
-        .collect();
-    sources.sort();
-    for s in &sources {
-        println!("cargo:rerun-if-changed={}", s.display());
-    }
-    for h in std::fs::read_dir(core).expect("core directory").flatten() {
-        if h.path().extension().is_some_and(|x| x == "hpp") {
-            println!("cargo:rerun-if-changed={}", h.path().display());
-        }
-    }
-    // The directory itself, so that an added or removed source file rebuilds the core too.
-    println!("cargo:rerun-if-changed={}", core.display());
+    let core_sources = sources_in(core);
+    let cli = std::env::var_os("CARGO_FEATURE_CLI").is_some();
+    // The command runs rustfmt and writes temporary files through POSIX calls.
+    assert!(
+        !cli || std::env::var_os("CARGO_CFG_UNIX").is_some(),
+        "zelvor-expand builds on Unix hosts only"
+    );
+    let cli_sources = if cli {
+        sources_in(&core.join("cli"))
+    } else {
+        Vec::new()
+    };
     println!("cargo:rerun-if-env-changed=ZELVOR_WERROR");
     // Warnings are errors in our own CI only, never in a user's build.
     let werror = std::env::var_os("ZELVOR_WERROR").is_some();
 
     let out = PathBuf::from(std::env::var_os("OUT_DIR").expect("OUT_DIR"));
-    let toolchain = toolchain::Toolchain::new(core, werror);
-    let objects = compile_in_parallel(&toolchain, &sources, &out);
-    toolchain.archive_and_link(&objects, &out, "zelvor_core");
+    // The command is a program people run, not a step of their build: it is optimised even
+    // where cargo builds proc macros and their build scripts without optimisation (its
+    // `--explain` factors numbers), as `cargo install` users expect of a release build.
+    let opt_level = match std::env::var("OPT_LEVEL").as_deref() {
+        Ok("0") | Err(_) if cli => "2".to_string(),
+        Ok(level) => level.to_string(),
+        Err(_) => "0".to_string(),
+    };
+    let toolchain = toolchain::Toolchain::new(core, werror, &opt_level);
+    let all: Vec<PathBuf> = core_sources.iter().chain(&cli_sources).cloned().collect();
+    let objects = compile_in_parallel(&toolchain, &all, &out);
+    let (core_objects, cli_objects) = objects.split_at(core_sources.len());
+    toolchain.archive(core_objects, &out, "zelvor_core");
+    toolchain.link(&out, "zelvor_core");
+    if cli {
+        // Linked by the zelvor-expand package, not into the proc macro. Its build script reads
+        // these as DEP_ZELVOR_CORE_<version>_LIB_DIR and .._CXXSTDLIB (the `links` name).
+        toolchain.archive(cli_objects, &out, "zelvor_cli");
+        println!("cargo:lib_dir={}", out.display());
+        println!("cargo:cxxstdlib={}", toolchain.stdlib());
+    }
 }
 
-/// Compiles every source to an object in `out`, as many at a time as cargo allows this build
-/// script, the largest first so that it does not finish last alone.
-fn compile_in_parallel(
-    toolchain: &toolchain::Toolchain,
-    sources: &[PathBuf],
-    out: &Path,
-) -> Vec<PathBuf> {
+/// The `.cpp` files directly in `dir`, each registered with cargo, and its `.hpp` files
+/// registered too. Only these: the tests, fuzzers and benchmarks in subdirectories are not
+/// compiled in, so touching them must not rebuild the proc macro. A source added beside the
+/// others is compiled without being named anywhere; a removed one reruns this script, since
+/// cargo treats a missing path as changed.
+fn sources_in(dir: &Path) -> Vec<PathBuf> {
+    let mut files: Vec<PathBuf> = std::fs::read_dir(dir)
+        .unwrap_or_else(|e| panic!("cannot read {}: {e}", dir.display()))
+        .filter_map(|e| e.ok().map(|e| e.path()))
+        .filter(|p| p.is_file())
+        .collect();
+    files.sort();
+    let mut sources = Vec::new();
+    for f in files {
+        match f.extension().and_then(|x| x.to_str()) {
+            Some("cpp") => {
+                println!("cargo:rerun-if-changed={}", f.display());
+                sources.push(f);
+            }
+            Some("hpp") => println!("cargo:rerun-if-changed={}", f.display()),
+            _ => {}
+        }
+    }
+    sources
+}
+
+/// The jobserver cargo hands this script, or, run outside cargo, one of `NUM_JOBS` tokens.
+fn jobserver() -> jobserver::Client {
+    // SAFETY: called once, before this process opens any file descriptor of its own, so the
+    // descriptors named in the environment are the ones cargo passed down.
+    if let Some(client) = unsafe { jobserver::Client::from_env() } {
+        return client;
+    }
     let jobs = std::env::var("NUM_JOBS")
         .ok()
         .and_then(|n| n.parse::<usize>().ok())
         .unwrap_or(1)
         .max(1);
+    jobserver::Client::new(jobs).expect("create a jobserver")
+}
+
+/// Compiles every source to an object in `out`: one compiler on the token this script holds,
+/// one more for each token the jobserver grants, the largest sources first so that none
+/// finishes last alone.
+fn compile_in_parallel(
+    toolchain: &toolchain::Toolchain,
+    sources: &[PathBuf],
+    out: &Path,
+) -> Vec<PathBuf> {
+    let client = jobserver();
     let object_of = |s: &Path| {
-        out.join(s.file_name().expect("file name"))
-            .with_extension("o")
+        // Sources of different directories may share a file name.
+        let dir = s.parent().and_then(Path::file_name).unwrap_or_default();
+        out.join(format!(
+            "{}-{}.o",
+            dir.to_string_lossy(),
+            s.file_stem().expect("file name").to_string_lossy()
+        ))
     };
     let mut order: Vec<&PathBuf> = sources.iter().collect();
     order.sort_by_key(|s| std::cmp::Reverse(s.metadata().map(|m| m.len()).unwrap_or(0)));
 
-    let mut running: Vec<(Child, &PathBuf)> = Vec::new();
+    // Each compiler beyond the first holds its token until it exits.
+    let mut running: Vec<(Child, &PathBuf, Option<jobserver::Acquired>)> = Vec::new();
     let mut failed = Vec::new();
-    let mut pending = order.into_iter();
+    let mut pending = order.into_iter().peekable();
     loop {
-        while running.len() < jobs {
-            let Some(source) = pending.next() else { break };
+        while let Some(&source) = pending.peek() {
+            let token = if running.is_empty() {
+                None
+            } else {
+                match client.try_acquire() {
+                    Ok(Some(token)) => Some(token),
+                    // None free now, or no non-blocking acquire here: wait for a compiler.
+                    Ok(None) | Err(_) => break,
+                }
+            };
+            pending.next();
             // The compiler's messages go straight to cargo's build log, which shows them on
             // failure; nothing is piped, so no child can block on a full pipe.
             let mut cmd = toolchain.compile_command(source, &object_of(source));
-            let child = cmd
-                .spawn()
-                .unwrap_or_else(|e| panic!("cannot run the C++ compiler {cmd:?}: {e}"));
-            running.push((child, source));
+            let child = cmd.spawn().unwrap_or_else(|e| cannot_run(&cmd, &e));
+            running.push((child, source, token));
         }
         if running.is_empty() {
             break;
@@ -77,7 +147,7 @@ fn compile_in_parallel(
         while i < running.len() {
             match running[i].0.try_wait().expect("wait for the C++ compiler") {
                 Some(status) => {
-                    let (_, source) = running.swap_remove(i);
+                    let (_, source, _token) = running.swap_remove(i);
                     if !status.success() {
                         failed.push(format!("{} ({status})", source.display()));
                     }
@@ -96,6 +166,19 @@ fn compile_in_parallel(
     sources.iter().map(|s| object_of(s)).collect()
 }
 
+/// What to install when there is no C++ compiler.
+const NO_COMPILER: &str = "zelvor-derive compiles its generator from C++17 sources and needs a \
+     C++ compiler: install one (g++ or clang++; on Debian or Ubuntu `apt-get install g++`, on \
+     macOS `xcode-select --install`, on Windows the Visual Studio Build Tools with the C++ \
+     workload), or set CXX to the compiler to use";
+
+fn cannot_run(cmd: &std::process::Command, e: &std::io::Error) -> ! {
+    if e.kind() == std::io::ErrorKind::NotFound {
+        panic!("{NO_COMPILER} ({:?} not found)", cmd.get_program());
+    }
+    panic!("cannot run the C++ compiler {cmd:?}: {e}");
+}
+
 #[cfg(unix)]
 mod toolchain {
     use std::ffi::OsString;
@@ -107,8 +190,8 @@ mod toolchain {
         compiler: Vec<OsString>,
     }
 
-    /// A tool setting as `cc` reads it, so a build environment set up for `cc` applies here
-    /// too: the host-specific variable first, then `HOST_`, then the plain one.
+    /// A setting as `cc` reads it: the target-specific variable first, then `HOST_`, then
+    /// the plain one.
     fn setting(name: &str) -> Option<OsString> {
         let target = std::env::var("TARGET").unwrap_or_default();
         let keys = [
@@ -130,21 +213,31 @@ mod toolchain {
             .collect()
     }
 
+    /// The optimisation and debug-information flags, as `cc` derives them from cargo's
+    /// profile. A dependency's proc macro is built by the build-override profile: opt-level 0
+    /// without debug information unless the user's profile says otherwise.
+    fn profile_flags(opt_level: &str) -> Vec<OsString> {
+        let mut flags = vec![OsString::from(match opt_level {
+            "s" | "z" => "-Os".to_string(),
+            level => format!("-O{level}"),
+        })];
+        let debug = std::env::var("DEBUG").unwrap_or_default();
+        if !matches!(debug.as_str(), "" | "false" | "0" | "none") {
+            flags.push("-g".into());
+        }
+        flags
+    }
+
     impl Toolchain {
-        pub fn new(include: &Path, werror: bool) -> Self {
+        pub fn new(include: &Path, werror: bool, opt_level: &str) -> Self {
             // `CXX` may carry a wrapper and flags, e.g. "ccache g++ -m32".
             let mut compiler = setting("CXX").map(|v| words(&v)).unwrap_or_default();
             if compiler.is_empty() {
                 compiler.push("c++".into());
             }
-            compiler.extend(setting("CXXFLAGS").map(|v| words(&v)).unwrap_or_default());
-            for flag in [
-                "-std=c++17",
-                "-O1",
-                "-fPIC",
-                "-ffunction-sections",
-                "-fdata-sections",
-            ] {
+            compiler.push("-std=c++17".into());
+            compiler.extend(profile_flags(opt_level));
+            for flag in ["-fPIC", "-ffunction-sections", "-fdata-sections"] {
                 compiler.push(flag.into());
             }
             if werror {
@@ -154,6 +247,10 @@ mod toolchain {
             }
             compiler.push("-I".into());
             compiler.push(include.into());
+            // The environment's flags last, as `cc` puts them, so that they override ours.
+            for name in ["CPPFLAGS", "CXXFLAGS"] {
+                compiler.extend(setting(name).map(|v| words(&v)).unwrap_or_default());
+            }
             Toolchain { compiler }
         }
 
@@ -167,7 +264,7 @@ mod toolchain {
             cmd
         }
 
-        pub fn archive_and_link(&self, objects: &[PathBuf], out: &Path, name: &str) {
+        pub fn archive(&self, objects: &[PathBuf], out: &Path, name: &str) {
             let archive = out.join(format!("lib{name}.a"));
             // `ar` adds to an existing archive; a stale member must not survive a rebuild.
             let _ = std::fs::remove_file(&archive);
@@ -181,10 +278,22 @@ mod toolchain {
                 .status()
                 .unwrap_or_else(|e| panic!("cannot run the archiver {ar:?}: {e}"));
             assert!(status.success(), "the archiver {ar:?} failed: {status}");
+        }
+
+        /// Links the archive `name` and the C++ runtime into this package.
+        pub fn link(&self, out: &Path, name: &str) {
             println!("cargo:rustc-link-search=native={}", out.display());
             println!("cargo:rustc-link-lib=static={name}");
-            // The C++ runtime: libc++ where it is the system's, libstdc++ elsewhere.
-            let stdlib = match setting("CXXSTDLIB") {
+            let stdlib = self.stdlib();
+            if !stdlib.is_empty() {
+                println!("cargo:rustc-link-lib={stdlib}");
+            }
+        }
+
+        /// The C++ runtime: `CXXSTDLIB` when set, libc++ where it is the system's, libstdc++
+        /// elsewhere.
+        pub fn stdlib(&self) -> String {
+            match setting("CXXSTDLIB") {
                 Some(v) => v.to_string_lossy().into_owned(),
                 None => {
                     let os = std::env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
@@ -196,9 +305,6 @@ mod toolchain {
                     }
                     .to_string()
                 }
-            };
-            if !stdlib.is_empty() {
-                println!("cargo:rustc-link-lib={stdlib}");
             }
         }
     }
@@ -215,12 +321,14 @@ mod toolchain {
     }
 
     impl Toolchain {
-        pub fn new(include: &Path, werror: bool) -> Self {
+        pub fn new(include: &Path, werror: bool, opt_level: &str) -> Self {
             let mut build = cc::Build::new();
-            build.cpp(true).std("c++17").include(include);
-            // As on Unix: optimised in every profile, at the level that compiles fastest for
-            // nearly the speed of -O2.
-            build.opt_level(1).debug(false);
+            // `cc` puts the environment's flags last.
+            build
+                .cpp(true)
+                .std("c++17")
+                .include(include)
+                .opt_level_str(opt_level);
             if werror {
                 build
                     .flag_if_supported("-Wall")
@@ -229,7 +337,9 @@ mod toolchain {
             } else {
                 build.warnings(false);
             }
-            let compiler = build.get_compiler();
+            let compiler = build
+                .try_get_compiler()
+                .unwrap_or_else(|e| panic!("{} ({e})", super::NO_COMPILER));
             Toolchain { build, compiler }
         }
 
@@ -245,10 +355,24 @@ mod toolchain {
             cmd
         }
 
-        pub fn archive_and_link(&self, objects: &[PathBuf], _out: &Path, name: &str) {
-            // With no sources of its own, `compile` only archives the objects and emits the
-            // link lines (the archive and the C++ runtime).
-            self.build.clone().objects(objects).compile(name);
+        pub fn archive(&self, objects: &[PathBuf], _out: &Path, name: &str) {
+            // With no sources of its own, `compile` only archives the objects (and emits the
+            // link lines, which `link` wants anyway for the core).
+            self.build
+                .clone()
+                .objects(objects)
+                .cargo_metadata(name == "zelvor_core")
+                .compile(name);
+        }
+
+        pub fn link(&self, _out: &Path, _name: &str) {}
+
+        pub fn stdlib(&self) -> String {
+            if self.compiler.is_like_msvc() {
+                String::new()
+            } else {
+                std::env::var("CXXSTDLIB").unwrap_or_else(|_| "stdc++".into())
+            }
         }
     }
 }

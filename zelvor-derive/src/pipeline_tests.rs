@@ -456,9 +456,8 @@ fn via_cli(name: &str, source: &str) -> Expansion {
     let line = stderr
         .strip_suffix('\n')
         .unwrap_or_else(|| panic!("{name}: {stderr:?}"));
-    if let Some(message) = line.strip_prefix("error: ") {
-        return Expansion::Stop(message.to_owned());
-    }
+    // Stops and compile errors both come with a location; `pipeline_and_cli_agree` tells them
+    // apart by the pipeline's answer.
     let rest = line
         .strip_prefix(&format!("{}:", file.display()))
         .unwrap_or_else(|| panic!("{name}: {stderr:?}"));
@@ -528,6 +527,11 @@ fn pipeline_and_cli_agree() {
                 window(a),
                 window(b)
             );
+        } else if let (Expansion::Stop(stop), Expansion::CompileError(message, _, _)) =
+            (&pipeline, &cli)
+        {
+            // Where the CLI locates a stop is its own business, checked by its tests.
+            assert_eq!(message, stop, "{name}");
         } else {
             assert_eq!(cli, pipeline, "{name}");
         }

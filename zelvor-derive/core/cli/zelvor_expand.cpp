@@ -6,12 +6,13 @@
 // so both give the same answer for the same item.
 //
 // Exit status: 0 when every item expanded (or there was none), 1 when an expansion stopped or
-// produced a compile error, 2 for a usage error or a file that cannot be read, lexed or split
-// into items. Warnings of --explain do not change it.
+// produced a compile error, or when --explain printed a warning, 2 for a usage error or a file
+// that cannot be read, lexed or split into items.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -19,13 +20,16 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "abi.hpp"
+#include "attributes.hpp"
 #include "cli/explain.hpp"
 #include "item.hpp"
 #include "lexer.hpp"
 #include "literals.hpp"
+#include "messages.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 #include "wire.hpp"
@@ -39,13 +43,12 @@ constexpr int kBadInput = 2;
 
 // One item that carries the derive, as the compiler would hand it over.
 struct DeriveSite {
+  Item item;           // as the core's parser reads it, derive attributes included
   Tokens input;        // the item without its derive attributes
-  std::string name;    // the item's identifier
-  SpanId name_span;    // where the comment line points
   SpanId derive_span;  // the `PrimeField` path in the derive: the expansion's call site
 };
 
-// A file that lexes but cannot be split into the items we look for.
+// A derive on something the core's parser does not take for an item.
 struct BadItem {
   SpanId span;
   std::string message;
@@ -65,36 +68,15 @@ std::optional<SpanId> derives_prime_field(const Tokens& content) {
   const Tokens& paths = content[1].children;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const bool ends_path = i + 1 == paths.size() || paths[i + 1].is_punct(',');
-    if (ends_path && paths[i].is_ident("PrimeField")) return paths[i].span;
+    if (ends_path && paths[i].is_ident(attributes::kDerive)) return paths[i].span;
   }
   return std::nullopt;
 }
 
 bool is_derive(const Tokens& content) { return !content.empty() && content[0].is_ident("derive"); }
 
-// The index of the item's last token: the `;` of a unit or tuple struct, or the brace group
-// of the body. Angle brackets are tracked so braces inside generics (const defaults) do not
-// end the item; `->` in bounds is not a closing bracket.
-std::optional<std::size_t> item_end(const Tokens& seq, std::size_t from, bool is_struct) {
-  int angles = 0;
-  for (std::size_t i = from; i < seq.size(); ++i) {
-    const Token& t = seq[i];
-    if (t.is_punct('<')) {
-      ++angles;
-    } else if (t.is_punct('>') &&
-               !(i > 0 && seq[i - 1].is_punct('-') && seq[i - 1].spacing == Spacing::Joint)) {
-      if (angles > 0) --angles;
-    } else if (angles == 0 && t.is_group(Delimiter::Brace)) {
-      return i;
-    } else if (angles == 0 && is_struct && t.is_punct(';')) {
-      return i;
-    }
-  }
-  return std::nullopt;
-}
-
 // Finds every derive item in `seq` and, recursively, in every group (modules, function
-// bodies, impl blocks).
+// bodies, impl blocks). The core's item parser reads each item and says where it ends.
 void find_sites(const Tokens& seq, std::vector<DeriveSite>& sites, std::vector<BadItem>& bad) {
   std::size_t i = 0;
   while (i < seq.size()) {
@@ -103,44 +85,35 @@ void find_sites(const Tokens& seq, std::vector<DeriveSite>& sites, std::vector<B
       ++i;
       continue;
     }
-    std::size_t j = i;
+    std::size_t after_attrs = i;
     std::optional<SpanId> derive_span;
-    Tokens kept;
-    for (; is_outer_attr(seq, j); j += 2) {
-      const Tokens& content = seq[j + 1].children;
-      if (!derive_span) derive_span = derives_prime_field(content);
-      if (!is_derive(content)) {
-        kept.push_back(seq[j]);
-        kept.push_back(seq[j + 1]);
-      }
+    for (; is_outer_attr(seq, after_attrs); after_attrs += 2) {
+      if (!derive_span) derive_span = derives_prime_field(seq[after_attrs + 1].children);
     }
     if (!derive_span) {
-      i = j;
+      i = after_attrs;
       continue;
     }
-    std::size_t k = j;
-    if (k < seq.size() && seq[k].is_ident("pub")) {
-      ++k;
-      if (k < seq.size() && seq[k].is_group(Delimiter::Parenthesis)) ++k;
-    }
-    const bool keyword = k < seq.size() && (seq[k].is_ident("struct") || seq[k].is_ident("enum") ||
-                                            seq[k].is_ident("union"));
-    if (!keyword || k + 1 >= seq.size() || seq[k + 1].kind != TokenKind::Ident) {
-      bad.push_back(
-          {*derive_span, "`derive` may only be applied to `struct`s, `enum`s and `union`s"});
-      i = j;
+    std::size_t end = 0;
+    Item item;
+    try {
+      item = parse_item_at(seq, i, &end);
+    } catch (const Stop& stop) {
+      bad.push_back({*derive_span, stop.message()});
+      i = after_attrs;
       continue;
     }
-    const std::optional<std::size_t> end = item_end(seq, k + 2, seq[k].is_ident("struct"));
-    if (!end) {
-      bad.push_back({seq[k + 1].span, "cannot find the end of `" + seq[k + 1].text + "`"});
-      i = seq.size();
-      continue;
+    // The compiler hands a derive the item without its derive attributes.
+    Tokens input;
+    for (const Attribute& attr : item.attrs) {
+      if (!is_derive(attr.content)) {
+        input.insert(input.end(), attr.tokens.begin(), attr.tokens.end());
+      }
     }
-    kept.insert(kept.end(), seq.begin() + static_cast<std::ptrdiff_t>(j),
-                seq.begin() + static_cast<std::ptrdiff_t>(*end + 1));
-    sites.push_back({std::move(kept), seq[k + 1].text, seq[k + 1].span, *derive_span});
-    i = *end + 1;
+    input.insert(input.end(), seq.begin() + static_cast<std::ptrdiff_t>(after_attrs),
+                 seq.begin() + static_cast<std::ptrdiff_t>(end));
+    sites.push_back({std::move(item), std::move(input), *derive_span});
+    i = end;
   }
 }
 
@@ -220,6 +193,31 @@ std::optional<std::string> rustfmt(const std::string& rustfmt_path, const std::s
   return out;
 }
 
+// The attribute a stop is about: the one the entry read for the helper the message names.
+// None when the message names no helper, or says that the helper is missing.
+std::optional<SpanId> attr_of_stop(const std::string& message, const Item& item) {
+  for (std::string_view name : attributes::kHelpers) {
+    if (message == messages::missing_attribute(name)) return std::nullopt;
+    const std::size_t at = message.find(name);
+    const std::size_t after = at + name.size();
+    // A whole word: `PrimeFieldGenerator` is not `PrimeFieldGen...` of another name.
+    if (at == std::string::npos ||
+        (after < message.size() && std::isalnum(static_cast<unsigned char>(message[after])))) {
+      continue;
+    }
+    // The first attribute of that name that `fetch_attr` reads, as the entry did.
+    for (const Attribute& attr : item.attrs) {
+      if (attr.content.empty() || !attr.content[0].is_ident(name)) continue;
+      try {
+        if (fetch_attr(name, {attr})) return attr.tokens[0].span;
+      } catch (const Stop&) {
+        return attr.tokens[0].span;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 class Expander {
  public:
   Expander(std::string path, SpanTable spans) : path_(std::move(path)), spans_(std::move(spans)) {}
@@ -231,11 +229,13 @@ class Expander {
     return path_ + ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
   }
 
-  // The site's expansion, or nullopt after printing its error.
+  // The site's expansion, or nullopt after printing its error: a stop at the attribute it is
+  // about, or else at the item's name; a compile error where its tokens point.
   std::optional<Tokens> expanded(const DeriveSite& site) const {
     wire::Result result = expand(site.input);
     if (result.stopped) {
-      std::cerr << "error: " << result.message << "\n";
+      const SpanId at = attr_of_stop(result.message, site.item).value_or(site.item.ident.span);
+      std::cerr << where(at, site.derive_span) << ": error: " << result.message << "\n";
       return std::nullopt;
     }
     if (std::optional<std::string> message = compile_error_message(result.tokens)) {
@@ -250,8 +250,9 @@ class Expander {
   bool run(const DeriveSite& site) const {
     const std::optional<Tokens> tokens = expanded(site);
     if (!tokens) return false;
-    const std::string text = "// #[derive(PrimeField)] on " + site.name + " at " +
-                             where(site.name_span, site.derive_span) + "\n" + print(*tokens) + "\n";
+    const std::string text = "// #[derive(PrimeField)] on " + site.item.ident.text + " at " +
+                             where(site.item.ident.span, site.derive_span) + "\n" + print(*tokens) +
+                             "\n";
     std::optional<std::string> formatted;
     if (rustfmt_) formatted = rustfmt(*rustfmt_, text);
     std::cout << (formatted ? *formatted : text);
@@ -259,21 +260,21 @@ class Expander {
   }
 
   // Prints one site's report and its warnings, or the error that stops its expansion; true
-  // when it expanded. Only what the derive accepts is explained.
+  // when it expanded without a warning. Only what the derive accepts is explained.
   bool report(const DeriveSite& site) const {
     if (!expanded(site)) return false;
-    const Item item = parse_item(site.input);
     auto number = [&](std::string_view name) {
-      return *parse_decimal(*fetch_attr(name, item.attrs)).value;
+      return *parse_decimal(*fetch_attr(name, site.item.attrs)).value;
     };
-    const explain::Report report =
-        explain::analyse(site.name, number("PrimeFieldModulus"), number("PrimeFieldGenerator"));
-    const std::string at = where(site.name_span, site.derive_span);
+    const explain::Report report = explain::analyse(
+        site.item.ident.text, number(attributes::kModulus), number(attributes::kGenerator));
+    const std::string at = where(site.item.ident.span, site.derive_span);
     std::cout << explain::render(report, at) << std::flush;
-    for (const std::string& w : explain::warnings(report)) {
+    const std::vector<std::string> warnings = explain::warnings(report);
+    for (const std::string& w : warnings) {
       std::cerr << at << ": warning: " << w << "\n";
     }
-    return true;
+    return warnings.empty();
   }
 
   void format_with(std::optional<std::string> rustfmt_path) { rustfmt_ = std::move(rustfmt_path); }
@@ -293,23 +294,96 @@ std::optional<std::string> read_file(const std::string& path) {
   return text.str();
 }
 
+// ---- The command line ------------------------------------------------------------------------
+
+struct Options {
+  bool explain = false;
+  bool help = false;
+  std::string file;
+};
+
+// One declared flag: the usage line and the help are written from these.
+struct Flag {
+  std::string_view name;
+  std::string_view alias;  // empty when there is none
+  std::string_view help;
+  bool Options::*set;
+};
+
+constexpr Flag kFlags[] = {
+    {"--explain", "", "print each field's parameters and check its modulus and generator",
+     &Options::explain},
+    {"--help", "-h", "print this help", &Options::help},
+};
+
+constexpr const char* kSummary =
+    "Prints the expansion of every #[derive(PrimeField)] item of the Rust file FILE, formatted\n"
+    "by rustfmt when it is on the PATH, or its error at FILE:LINE:COL.\n";
+
+constexpr const char* kExitStatus =
+    "Exit status: 0 when every item expanded (with --explain: and drew no warning), 1 when an\n"
+    "item stopped, hit a compile error or (with --explain) drew a warning, 2 for a usage error\n"
+    "or a file that cannot be read, lexed or split into items.\n";
+
+std::string usage() { return "usage: zelvor-expand [--explain] FILE\n"; }
+
+std::string help() {
+  std::string text = usage() + "\n" + kSummary + "\nOptions:\n";
+  for (const Flag& f : kFlags) {
+    std::string names(f.name);
+    if (!f.alias.empty()) names += ", " + std::string(f.alias);
+    names.resize(16, ' ');
+    text += "  " + names + std::string(f.help) + "\n";
+  }
+  return text + "\n" + kExitStatus;
+}
+
+// The options in any order around the one FILE; `--` ends the options. Nullopt, after printing
+// why, for a usage error.
+std::optional<Options> parse_options(const std::vector<std::string>& args) {
+  Options options;
+  bool have_file = false;
+  bool flags_done = false;
+  for (const std::string& arg : args) {
+    if (!flags_done && arg == "--") {
+      flags_done = true;
+      continue;
+    }
+    if (!flags_done && arg.size() > 1 && arg[0] == '-') {
+      const Flag* flag = nullptr;
+      for (const Flag& f : kFlags) {
+        if (arg == f.name || arg == f.alias) flag = &f;
+      }
+      if (flag == nullptr) {
+        std::cerr << "error: unknown option " << arg << "\n" << usage();
+        return std::nullopt;
+      }
+      options.*(flag->set) = true;
+      continue;
+    }
+    if (have_file) {
+      std::cerr << "error: more than one FILE\n" << usage();
+      return std::nullopt;
+    }
+    options.file = arg;
+    have_file = true;
+  }
+  if (!have_file && !options.help) {
+    std::cerr << usage();
+    return std::nullopt;
+  }
+  return options;
+}
+
 int run(int argc, char** argv) {
-  const std::string usage = "usage: zelvor-expand [--explain] FILE\n";
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << usage
-              << "Prints the expansion of every #[derive(PrimeField)] item of the Rust file FILE,\n"
-                 "formatted by rustfmt when it is on the PATH. With --explain, prints each\n"
-                 "field's parameters, chain lengths and checks of its modulus and generator.\n";
+  const std::optional<Options> options =
+      parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options) return kBadInput;
+  if (options->help) {
+    std::cout << help();
     return kOk;
   }
-  const bool explain_mode = !args.empty() && args[0] == "--explain";
-  if (explain_mode) args.erase(args.begin());
-  if (args.size() != 1) {
-    std::cerr << usage;
-    return kBadInput;
-  }
-  const std::string path = args[0];
+  const std::string& path = options->file;
   const std::optional<std::string> source = read_file(path);
   if (!source) {
     std::cerr << "error: cannot read " << path << "\n";
@@ -339,24 +413,27 @@ int run(int argc, char** argv) {
     std::cerr << "no #[derive(PrimeField)] item in " << path << "\n";
     return kOk;
   }
-  if (!explain_mode) expander.format_with(find_rustfmt());
-  bool all_expanded = true;
+  if (!options->explain) expander.format_with(find_rustfmt());
+  bool all_good = true;
   for (const DeriveSite& site : sites) {
-    all_expanded = (explain_mode ? expander.report(site) : expander.run(site)) && all_expanded;
+    all_good = (options->explain ? expander.report(site) : expander.run(site)) && all_good;
   }
-  return all_expanded ? kOk : kFailed;
+  return all_good ? kOk : kFailed;
 }
 
 }  // namespace
 }  // namespace zelvor
 
 int main(int argc, char** argv) {
+  int status = 1;
   try {
-    return zelvor::run(argc, argv);
+    status = zelvor::run(argc, argv);
   } catch (const zelvor::Stop& stop) {
     std::cerr << "error: " << stop.message() << "\n";
   } catch (const std::exception& e) {
     std::cerr << "error: internal error: " << e.what() << "\n";
   }
-  return 1;
+  // The output must reach the pipe or file before the exit status says it is complete.
+  std::cout.flush();
+  return std::cout.good() ? status : 1;
 }

@@ -97,8 +97,19 @@ TEST_F(CliTest, ErrorsAndExitStatus) {
        "no #[derive(PrimeField)] item in FILE\n"},
       {"other derives only", "#[derive(PrimeFieldX, NotPrimeField)]\nstruct A;\n", 0,
        "no #[derive(PrimeField)] item in FILE\n"},
+      // A stop points at the attribute it is about, or at the item when that is missing.
       {"stop", "#[derive(PrimeField)]\nstruct Fp([u64; 1]);\n", 1,
-       "error: Please supply a PrimeFieldModulus attribute\n"},
+       "FILE:2:8: error: Please supply a PrimeFieldModulus attribute\n"},
+      {"stop on an attribute",
+       "#[derive(PrimeField)]\n#[PrimeFieldModulus = \"7\"]\n#[PrimeFieldGenerator = \"3\"]\n"
+       "#[PrimeFieldReprEndianness = \"middle\"]\nstruct Fp([u64; 1]);\n",
+       1, "FILE:4:1: error: PrimeFieldReprEndianness should be 'big' or 'little': ()\n"},
+      // The first readable attribute of the name is the one read; an unreadable one before
+      // it is skipped.
+      {"stop on the attribute read",
+       "#[derive(PrimeField)]\n#[PrimeFieldModulus = 7 8]\n#[PrimeFieldModulus = 7]\n"
+       "struct Fp([u64; 1]);\n",
+       1, "FILE:3:1: error: attribute PrimeFieldModulus should be a string\n"},
       // The derive attribute is not handed over, so the item begins at the next attribute.
       {"compile error on the item",
        "#[derive(PrimeField)]\n" + std::string(kAttrs) + "enum Fp { A }\n", 1,
@@ -111,13 +122,20 @@ TEST_F(CliTest, ErrorsAndExitStatus) {
        "fn f() {\n  #[derive(::zelvor::PrimeField)]\n" +
            std::string(kAttrs) + "  union U { x: u64 }\n}\n",
        1,
-       "error: Please supply a PrimeFieldModulus attribute\n"
+       "FILE:3:10: error: Please supply a PrimeFieldModulus attribute\n"
        "FILE:7:1: error: PrimeField derive only works for structs.\n"},
       {"does not lex", "fn main() { \"unterminated }\n", 2, "FILE: error: cannot lex"},
+      // What the core's item parser says, at the derive.
       {"derive on a function", "#[derive(PrimeField)]\nfn f() {}\n", 2,
-       "FILE:1:10: error: `derive` may only be applied to `struct`s, `enum`s and `union`s\n"},
+       "FILE:1:10: error: called `Result::unwrap()` on an `Err` value: expected one of: "
+       "`struct`, `enum`, `union`\n"},
       {"unterminated item", "#[derive(PrimeField)]\nstruct Fp([u64; 1])\n", 2,
-       "FILE:2:8: error: cannot find the end of `Fp`\n"},
+       "FILE:1:10: error: called `Result::unwrap()` on an `Err` value: expected one of: "
+       "`where`, `;`\n"},
+      // Braces in generics do not end the item.
+      {"const generic default",
+       "#[derive(PrimeField)]\nstruct Fp<const N: usize = { 1 }>([u64; N]);\n", 1,
+       "FILE:2:8: error: Please supply a PrimeFieldModulus attribute\n"},
   };
   int k = 0;
   for (const Case& c : cases) {
@@ -143,9 +161,21 @@ TEST_F(CliTest, UsageErrors) {
   const Outcome missing = run(path + ".missing");
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "error: cannot read " + path + ".missing\n");
-  const Outcome help = run("--help");
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: zelvor-expand [--explain] FILE\n", 0), 0u);
+  const Outcome unknown = run("--explian " + path);
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err,
+            "error: unknown option --explian\nusage: zelvor-expand [--explain] FILE\n");
+  // `--` ends the options, so a file may be named like one.
+  const std::string dashed = write("-x.rs", "struct A;\n");
+  EXPECT_EQ(run("--explain -- " + dashed).status, 0);
+  // Help wins wherever it stands, with or without a file.
+  for (const std::string& args :
+       std::vector<std::string>{"--help", "-h", path + " --explain --help"}) {
+    const Outcome help = run(args);
+    EXPECT_EQ(help.status, 0) << args;
+    EXPECT_EQ(help.out.rfind("usage: zelvor-expand [--explain] FILE\n", 0), 0u) << args;
+    EXPECT_NE(help.out.find("  --explain       "), std::string::npos) << args;
+  }
 }
 
 // The printed expansion is what the entry returns for the item without its derive; without
@@ -166,7 +196,7 @@ TEST_F(CliTest, PrintsTheExpansion) {
 }
 
 // The report of every field, its warnings on stderr, and the error of an item that does not
-// expand; warnings leave the exit status alone, the error does not.
+// expand; both make the exit status 1.
 TEST_F(CliTest, ExplainsEachField) {
   const std::string fixture =
       "// Two fields: one sound, one with a generator that is a square.\n"
@@ -227,8 +257,9 @@ TEST_F(CliTest, ExplainsEachField) {
     }
     return text;
   };
-  const Outcome r = run("--explain " + path);
-  EXPECT_EQ(r.status, 0);
+  // Options in any order; a warning makes the status 1.
+  const Outcome r = run(path + " --explain");
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, with_path(report));
   EXPECT_EQ(r.err, with_path(warnings));
 
@@ -251,8 +282,9 @@ TEST_F(CliTest, ExplainsEachField) {
   EXPECT_EQ(b.err, bad +
                        ":5:8: warning: the modulus of Carmichael is not prime (composite: "
                        "divisible by 3): its elements do not form a field, and inversion and "
-                       "square roots are wrong\n"
-                       "error: PrimeFieldModulus must be an odd number greater than 2\n");
+                       "square roots are wrong\n" +
+                       bad +
+                       ":7:1: error: PrimeFieldModulus must be an odd number greater than 2\n");
 }
 
 // The plain expansion goes through the first `rustfmt` on the PATH; when it fails, or there is

@@ -171,6 +171,30 @@ TEST(ItemParse, ReadsAnItemWrappedInInvisibleDelimiters) {
   EXPECT_EQ(item.fields.size(), 1u);
 }
 
+// Among other token trees, an item ends at its `;` or body: not at a brace inside its generics
+// or where clause, and not at the `>` of a `->` there.
+TEST(ItemParse, FindsTheEndOfAnItemAmongOthers) {
+  const Tokens seq =
+      lex("fn f() {} #[a] pub struct S<const N: usize = { 1 }>([u64; N]) where F: Fn() -> u8; "
+          "#[b] struct T<U: Into<u8>> { x: U } enum E {} const C: u8 = 0;");
+  std::size_t end = 0;
+  const Item s = parse_item_at(seq, 4, &end);
+  EXPECT_EQ(s.ident.text, "S");
+  ASSERT_EQ(s.attrs.size(), 1u);
+  ASSERT_LT(end, seq.size());
+  EXPECT_TRUE(seq[end - 1].is_punct(';'));
+  EXPECT_TRUE(seq[end].is_punct('#'));
+  EXPECT_TOKENS(s.tokens,
+                "#[a] pub struct S<const N: usize = { 1 }>([u64; N]) where F: Fn() -> u8;");
+  const Item t = parse_item_at(seq, end, &end);
+  EXPECT_EQ(t.ident.text, "T");
+  EXPECT_TRUE(seq[end].is_ident("enum"));
+  EXPECT_EQ(parse_item_at(seq, end, &end).kind, ItemKind::Enum);
+  EXPECT_TRUE(seq[end].is_ident("const"));
+  EXPECT_EQ(stop_message([&] { parse_item_at(seq, end, &end); }),
+            kUnwrap + "expected one of: `struct`, `enum`, `union`");
+}
+
 TEST(ItemParse, RejectsWhatIsNoItem) {
   struct Case {
     const char* source;
@@ -440,6 +464,21 @@ TEST(ItemValidate, ReportsTheFirstFailedCheckOnItsPiece) {
       {"struct Fp(«pub»(super) [u64; 4]);", 4, "Field must not be public."},
       {"struct Fp(«pub»(in crate::a) [u64; 4]);", 4, "Field must not be public."},
       {"struct Fp(«»crate [u64; 4]);", 4, "Field must not be public."},
+      {"struct Fp<T>(«»pub [u64; 4]);", 4, "Field must not be public."},
+      // Then what the generated code could not compile for: generic parameters,
+      {"struct Fp«<T»>([u64; 4]) where T: Copy;", 4,
+       "PrimeField derive does not support generic parameters or a where clause. Change this to "
+       "`struct Fp([u64; 4]);`"},
+      {"struct r#Fp«<'a, const N: usize»>([u64; 1]);", 1,
+       "PrimeField derive does not support generic parameters or a where clause. Change this to "
+       "`struct r#Fp([u64; 1]);`"},
+      // and packed limbs.
+      {"«#»[repr(packed)] struct Fp([u64; 4]);", 4,
+       "PrimeField derive does not support `#[repr(packed)]`: the limbs must stay aligned. "
+       "Remove `packed` from this attribute."},
+      {"#[repr(C)] «#»[repr(C, packed(2))] struct Fp([u64; 4]);", 4,
+       "PrimeField derive does not support `#[repr(packed)]`: the limbs must stay aligned. "
+       "Remove `packed` from this attribute."},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.source);
@@ -463,7 +502,8 @@ TEST(ItemValidate, AcceptsTheSupportedShape) {
   const CheckCase cases[] = {
       {"struct Fp([u64; 4]);", 4, ""},
       {"pub struct Fp([u64; 4],);", 4, ""},
-      {"pub(crate) struct Fp<T>([u64; 4]) where T: Copy;", 4, ""},
+      {"pub(crate) struct Fp([u64; 4]) where u64: Copy;", 4, ""},
+      {"#[repr(C)] #[repr(align(8))] #[packed] struct Fp([u64; 4]);", 4, ""},
       {"/// Doc.\n#[derive(Copy)] #[PrimeFieldModulus = \"7\"] struct Fp(#[a] [u64; 1]);", 1, ""},
       {"struct Fp([u64; 4usize]);", 4, ""},
       {"struct Fp([u64; 4u8]);", 4, ""},
