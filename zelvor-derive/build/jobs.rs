@@ -84,8 +84,17 @@ impl Jobs {
             .ok()
             .and_then(|n| n.parse::<usize>().ok())
             .unwrap_or(1);
-        match flags.map(|f| auth(&f.to_string_lossy()).map(str::to_string)) {
-            Some(Some(auth)) => match open(&auth) {
+        Jobs::from_flags(
+            flags.as_deref().map(|f| f.to_string_lossy()).as_deref(),
+            num_jobs,
+        )
+    }
+
+    /// The jobserver of make's `flags`, or `num_jobs` local slots without one.
+    pub fn from_flags(flags: Option<&str>, num_jobs: usize) -> Jobs {
+        match flags.and_then(auth) {
+            None => Jobs::local(num_jobs),
+            Some(auth) => match open(auth) {
                 Some(pipe) => Jobs::with_pipe(pipe),
                 None => {
                     eprintln!(
@@ -94,7 +103,6 @@ impl Jobs {
                     Jobs::local(1)
                 }
             },
-            _ => Jobs::local(num_jobs),
         }
     }
 
@@ -151,10 +159,10 @@ impl Jobs {
         })
     }
 
-    /// Waits until a token is ready, or for at most `timeout`.
+    /// Waits until a wanted token is ready, or for at most `timeout`.
     pub fn wait(&self, timeout: Duration) {
         let state = self.shared.lock();
-        if state.ready.is_empty() {
+        if state.ready.is_empty() || state.wanted == 0 {
             let _ = self.shared.changed.wait_timeout(state, timeout);
         }
     }
