@@ -178,8 +178,8 @@ fn check_bits<F: Described>(random: usize) {
     }
 }
 
-/// Runs `check` on a thread with a 64 MiB stack: unoptimised, one multiplication in the
-/// 65-limb field takes more than the 2 MiB a test thread has.
+/// Runs `check` on a thread with a 64 MiB stack, a margin for the widest field: unoptimised,
+/// its products keep every temporary of their unrolled rows on the stack.
 fn on_a_large_stack(check: fn()) {
     let thread = std::thread::Builder::new()
         .stack_size(64 << 20)
@@ -226,7 +226,7 @@ fields! {
     limbs7: zelvor_tests::limbs7::P446, 2;
     limbs8: zelvor_tests::limbs8::P510, 2;
     mersenne521: zelvor_tests::mersenne521::Mersenne521, 2;
-    largest: zelvor_tests::largest::P4096, 1;
+    largest: zelvor_tests::largest::P2111, 1;
 }
 
 // The P-256 fields are not in the library; they are `Described` here for the checks above.

@@ -835,10 +835,11 @@ battery! {
 
 /// The largest field the derive accepts: its constants and its text. (The whole battery would
 /// spend most of the test run's time on this one field.) Unoptimised, its arithmetic keeps every
-/// temporary of the unrolled 65-limb products on the stack, more than a test thread's 2 MiB.
+/// temporary of the unrolled 33-limb products on the stack; the tests run on a larger stack
+/// than a test thread's 2 MiB as a margin.
 mod largest {
     use super::*;
-    type F = zelvor_tests::largest::P4096;
+    type F = zelvor_tests::largest::P2111;
 
     fn on_a_large_stack(check: fn()) {
         std::thread::Builder::new()

@@ -19,16 +19,21 @@
 #include "messages.hpp"
 #include "repr.hpp"
 #include "stop.hpp"
+#include "warnings.hpp"
 
 namespace zelvor {
 namespace {
 
-// The largest modulus and generator: far beyond any field in use, and the expansion's cost grows
-// quickly with the size (about the cube of the bits for the constants, the square of the limbs
-// for the emitted arithmetic), so without a bound a long number would hang the compiler.
-constexpr std::uint32_t kMaxBits = 4096;
-// A decimal number with more digits than this is above 2^4096.
-constexpr std::size_t kMaxDigits = 1234;
+// The largest modulus: a 35-limb field is the largest whose expansion builds with debug
+// info, where each emitted `let` is a scope of its own and a longer chain overflows the
+// compiler's stack; the bound keeps two limbs below that and admits every 2048-bit modulus
+// (33 limbs). The expansion's cost grows quickly with the size, too.
+constexpr std::uint32_t kMaxModulusBits = 64 * 33 - 1;
+// The largest generator: only its residue is emitted, so the bound only keeps the reduction of
+// a long number cheap.
+constexpr std::uint32_t kMaxGeneratorBits = 4096;
+// A decimal number with more digits than this is above 2^bits.
+constexpr std::size_t max_digits(std::uint32_t bits) { return bits * 30103ull / 100000 + 1; }
 
 // Digits of a text that parse_decimal accepts, leading zeros not counted; 0 for any other text.
 std::size_t significant_digits(std::string_view text) {
@@ -43,19 +48,20 @@ std::size_t significant_digits(std::string_view text) {
   return n;
 }
 
-[[noreturn]] void too_large(std::string_view name) {
-  throw Stop(messages::too_large(name, kMaxBits));
+[[noreturn]] void too_large(std::string_view name, std::uint32_t max_bits) {
+  throw Stop(messages::too_large(name, max_bits));
 }
 
-// A helper attribute that must be present and hold a decimal number of at most kMaxBits.
-BigUint number_attr(std::string_view name, const std::vector<Attribute>& attrs) {
+// A helper attribute that must be present and hold a decimal number of at most `max_bits`.
+BigUint number_attr(std::string_view name, const std::vector<Attribute>& attrs,
+                    std::uint32_t max_bits) {
   std::optional<std::string> text = fetch_attr(name, attrs);
   if (!text) throw Stop(messages::missing_attribute(name));
   // Refused before conversion, whose cost grows with the square of the length.
-  if (significant_digits(*text) > kMaxDigits) too_large(name);
+  if (significant_digits(*text) > max_digits(max_bits)) too_large(name, max_bits);
   DecimalParse parsed = parse_decimal(*text);
   if (!parsed.value) throw Stop(messages::not_a_number(name, parsed.error));
-  if (parsed.value->bits() > kMaxBits) too_large(name);
+  if (parsed.value->bits() > max_bits) too_large(name, max_bits);
   return *parsed.value;
 }
 
@@ -72,8 +78,8 @@ ReprEndianness endianness_attr(const std::vector<Attribute>& attrs) {
 
 Tokens prime_field(const Tokens& input) {
   Item item = parse_item(input);
-  BigUint modulus = number_attr(attributes::kModulus, item.attrs);
-  BigUint generator = number_attr(attributes::kGenerator, item.attrs);
+  BigUint modulus = number_attr(attributes::kModulus, item.attrs, kMaxModulusBits);
+  BigUint generator = number_attr(attributes::kGenerator, item.attrs, kMaxGeneratorBits);
   ReprEndianness endianness = endianness_attr(item.attrs);
 
   std::size_t limbs = limb_count(modulus);
@@ -83,14 +89,21 @@ Tokens prime_field(const Tokens& input) {
   // Resolves at the derive, like every identifier the generators create.
   Token repr = Token::ident(name.text + "Repr", kCallSite);
 
+  // After the shape checks, so a struct that gets a compile error gets nothing else; a modulus
+  // that cannot make a field at all stops below instead.
+  Tokens warnings;
+  if (modulus.is_odd() && modulus > 2) {
+    warnings = warning_items(parameter_warnings(item, modulus, generator), item.attrs);
+  }
   auto [constants, sqrt_body] =
       prime_field_constants_and_sqrt(name, modulus, limbs, std::move(generator));
   // Each piece is built in turn, so the first one that fails is the one that stops the derive.
   std::vector<Tokens> pieces;
-  pieces.reserve(3);
+  pieces.reserve(4);
   pieces.push_back(std::move(constants));
   pieces.push_back(prime_field_repr_impl(repr, endianness, repr_bytes(limbs)));
   pieces.push_back(prime_field_impl(name, repr, modulus, endianness, limbs, std::move(sqrt_body)));
+  pieces.push_back(std::move(warnings));
   return concat(std::move(pieces));
 }
 

@@ -153,30 +153,33 @@ Token parse_ident(Stream& s) {
   return *t;
 }
 
-// `<...>` after the identifier; only its extent matters here.
-void skip_generics(Stream& s) {
-  if (!s.peek_punct('<')) return;
+// `<...>` after the identifier; only its extent matters here. Returns its tokens.
+Tokens skip_generics(Stream& s) {
+  if (!s.peek_punct('<')) return {};
+  std::size_t start = s.pos;
   AngleDepth depth;
   for (;;) {
     if (s.at_end()) parse_error("expected `>`");
     depth.see(s.tokens, s.pos);
     ++s.pos;
-    if (depth.top()) return;
+    if (depth.top()) return s.slice(start, s.pos);
   }
 }
 
 // `where ...` up to the body: a brace group (when `brace_ends` holds) or `;` outside any
-// generic arguments.
-void skip_where_clause(Stream& s, bool brace_ends) {
-  if (!s.peek_ident("where")) return;
+// generic arguments. Returns its tokens.
+Tokens skip_where_clause(Stream& s, bool brace_ends) {
+  if (!s.peek_ident("where")) return {};
+  std::size_t start = s.pos;
   ++s.pos;
   AngleDepth depth;
   while (!s.at_end()) {
     const Token& t = s.tokens[s.pos];
-    if (depth.top() && (t.is_punct(';') || (brace_ends && t.is_group(Delimiter::Brace)))) return;
+    if (depth.top() && (t.is_punct(';') || (brace_ends && t.is_group(Delimiter::Brace)))) break;
     depth.see(s.tokens, s.pos);
     ++s.pos;
   }
+  return s.slice(start, s.pos);
 }
 
 // The [begin, end) ranges between top-level commas of a field list; a trailing comma ends the
@@ -219,13 +222,15 @@ std::vector<Field> parse_fields(const Tokens& content, bool named) {
 // The body of a struct after its generics: fields, where clause and the closing `;`.
 void parse_struct_body(Stream& s, Item& item) {
   bool has_where = s.peek_ident("where");
-  skip_where_clause(s, true);
+  item.where_clause = skip_where_clause(s, true);
   const Token* t = s.peek();
   if (!has_where && t != nullptr && t->is_group(Delimiter::Parenthesis)) {
     item.shape = FieldsShape::Unnamed;
     item.fields = parse_fields(t->children, false);
     ++s.pos;
-    skip_where_clause(s, false);
+    if (Tokens clause = skip_where_clause(s, false); !clause.empty()) {
+      item.where_clause = std::move(clause);
+    }
     if (!s.peek_punct(';')) parse_error("expected one of: `where`, `;`");
     ++s.pos;
   } else if (t != nullptr && t->is_group(Delimiter::Brace)) {
@@ -349,6 +354,19 @@ bool deeper_than(const Tokens& tokens, std::size_t levels) {
   return false;
 }
 
+// `#[repr(...)]` naming `packed` or `packed(N)` among its hints.
+bool is_packed_repr(const Attribute& attr) {
+  Tokens flat;
+  flatten_invisible(attr.content, flat);
+  if (flat.size() != 2 || !flat[0].is_ident("repr") || !flat[1].is_group(Delimiter::Parenthesis)) {
+    return false;
+  }
+  for (const Token& hint : flat[1].children) {
+    if (hint.is_ident("packed")) return true;
+  }
+  return false;
+}
+
 // The item from `s.pos`, leaving `s.pos` after it.
 Item parse_item_from(Stream& s) {
   const std::size_t begin = s.pos;
@@ -366,7 +384,7 @@ Item parse_item_from(Stream& s) {
   }
   ++s.pos;
   item.ident = parse_ident(s);
-  skip_generics(s);
+  item.generics = skip_generics(s);
   if (item.kind == ItemKind::Struct) {
     parse_struct_body(s, item);
   } else {
@@ -417,6 +435,25 @@ std::optional<std::string> fetch_attr(std::string_view name, const std::vector<A
   return std::nullopt;
 }
 
+std::vector<const Attribute*> named_attrs(std::string_view name,
+                                          const std::vector<Attribute>& attrs) {
+  std::vector<const Attribute*> out;
+  for (const Attribute& attr : attrs) {
+    Meta meta = read_meta(attr.content);
+    if (meta.shape != MetaShape::Unreadable && meta.is_single_ident && meta.ident == name) {
+      out.push_back(&attr);
+    }
+  }
+  return out;
+}
+
+SpanId attr_value_span(const Attribute& attr) {
+  Tokens flat;
+  flatten_invisible(attr.content, flat);
+  if (!flat.empty() && flat.back().kind == TokenKind::Literal) return flat.back().span;
+  return last_span(attr.tokens);
+}
+
 Tokens compile_error(const std::string& message, const Tokens& piece) {
   SpanId first = first_span(piece);
   SpanId last = last_span(piece);
@@ -465,6 +502,14 @@ std::optional<Tokens> validate_struct(const Item& item, std::size_t limbs) {
   }
   if (!field.visibility.empty()) {
     return compile_error(std::string(messages::kFieldPublic), field.visibility);
+  }
+  // A where clause alone bounds only concrete types, which hold or fail without the derive.
+  if (!item.generics.empty()) {
+    std::string name = (item.ident.raw ? "r#" : "") + item.ident.text;
+    return compile_error(messages::generics(name, n), item.generics);
+  }
+  for (const Attribute& attr : item.attrs) {
+    if (is_packed_repr(attr)) return compile_error(std::string(messages::kPacked), attr.tokens);
   }
   return std::nullopt;
 }

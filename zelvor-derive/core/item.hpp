@@ -38,6 +38,8 @@ struct Item {
   Token ident;
   FieldsShape shape = FieldsShape::Unit;  // structs only
   std::vector<Field> fields;              // structs only; named or unnamed
+  Tokens generics;                        // `<...>` after the name; empty when there is none
+  Tokens where_clause;                    // `where ...`; empty when there is none
   Tokens tokens;
 };
 
@@ -55,12 +57,20 @@ Item parse_item_at(const Tokens& tokens, std::size_t from, std::size_t* end);
 // Throws Stop("attribute {name} should be a string") for any other shape of that attribute.
 std::optional<std::string> fetch_attr(std::string_view name, const std::vector<Attribute>& attrs);
 
+// The attributes named `name` that read as meta items, in order: fetch_attr reads the first.
+std::vector<const Attribute*> named_attrs(std::string_view name,
+                                          const std::vector<Attribute>& attrs);
+
+// The span of an attribute's value: the literal of `#[name = "..."]`, otherwise the brackets.
+SpanId attr_value_span(const Attribute& attr);
+
 // `compile_error! { "message" }` spanned over `piece` (first token's span on the identifier and
 // `!`, last token's span on the group and the literal).
 Tokens compile_error(const std::string& message, const Tokens& piece);
 
-// The seven shape checks in order: nullopt when the struct is sound, otherwise the
-// compile-error tokens of the first failed check.
+// The seven shape checks in order, then the two refusals of what could not compile (generic
+// parameters, `#[repr(packed)]`): nullopt when the struct is sound,
+// otherwise the compile-error tokens of the first failed check.
 std::optional<Tokens> validate_struct(const Item& item, std::size_t limbs);
 
 }  // namespace zelvor

@@ -35,7 +35,7 @@ inline std::string not_a_number(std::string_view name, std::string_view error) {
   return std::string(name) + " should be a number: " + std::string(error);
 }
 
-// Core tests only.
+// Pinned by: modulus_too_large.
 inline std::string too_large(std::string_view name, std::uint32_t max_bits) {
   return std::string(name) + " is too large: at most " + std::to_string(max_bits) +
          " bits are supported";
@@ -112,5 +112,87 @@ inline std::string wrong_length(std::string_view n) {
 
 // Pinned by: public_field, pub_crate_field, visibility_through_macro, hex_length_then_public.
 inline constexpr std::string_view kFieldPublic = "Field must not be public.";
+
+// `name` as written (with `r#` when raw). Pinned by: generics.
+inline std::string generics(std::string_view name, std::string_view n) {
+  return "PrimeField derive does not support generic parameters or a where clause. Change this "
+         "to `struct " +
+         std::string(name) + "([u64; " + std::string(n) + "]);`";
+}
+
+// Pinned by: repr_packed.
+inline constexpr std::string_view kPacked =
+    "PrimeField derive does not support `#[repr(packed)]`: the limbs must stay aligned. Remove "
+    "`packed` from this attribute.";
+
+// ---- Warnings: notes of the deprecated uses the derive emits for parameters that make a broken
+// field (the compiler prints "use of deprecated unit struct `…`: NOTE"). `name` is the struct's,
+// `g` the generator as written, `fix` what to write instead (one of the suggestions below).
+
+// `why`: "it is divisible by 7", or not a strong probable prime to a base (1009 * 1013). Pinned by:
+// warnings_denied.
+inline std::string composite_modulus(std::string_view name, std::string_view why) {
+  return "the modulus of " + std::string(name) + " is not prime (" + std::string(why) +
+         "): " + std::string(name) +
+         " is not a field, and its inverses and square roots are wrong; write a prime modulus";
+}
+inline std::string divisible_by(std::uint32_t p) {
+  return "it is divisible by " + std::to_string(p);
+}
+inline std::string not_strong_probable_prime(std::string_view base) {
+  return "it is not a strong probable prime to base " + std::string(base);
+}
+
+// Pinned by: warnings_denied.
+inline std::string zero_generator(std::string_view g, std::string_view name, std::string_view fix) {
+  return "the generator " + std::string(g) + " of " + std::string(name) +
+         " is 0 modulo the modulus: the field uses 0, so MULTIPLICATIVE_GENERATOR, ROOT_OF_UNITY "
+         "and every constant derived from them are 0 and sqrt finds no root; " +
+         std::string(fix);
+}
+
+// `used`: g mod m. Pinned by: warnings_denied.
+inline std::string generator_not_below(std::string_view g, std::string_view name,
+                                       std::string_view used) {
+  return "the generator " + std::string(g) + " of " + std::string(name) +
+         " is not below the modulus: the field uses " + std::string(used) +
+         "; write `#[PrimeFieldGenerator = \"" + std::string(used) + "\"]`";
+}
+
+// `sqrt_misses`: m = 1 (mod 4), where sqrt runs Tonelli-Shanks from the generator. Pinned by:
+// warnings_denied, warnings_deny_all.
+inline std::string residue_generator(std::string_view g, std::string_view name, bool sqrt_misses,
+                                     std::string_view fix) {
+  return "the generator " + std::string(g) + " of " + std::string(name) +
+         " is a quadratic residue: ROOT_OF_UNITY does not have order 2^S" +
+         (sqrt_misses ? " and sqrt misses roots" : "") + "; " + std::string(fix);
+}
+
+// `primes`: the primes q with g^((m - 1) / q) = 1, as "3, 5". Pinned by: warnings_denied.
+inline std::string subgroup_generator(std::string_view g, std::string_view name,
+                                      std::string_view primes, std::string_view fix) {
+  return "the generator " + std::string(g) + " of " + std::string(name) +
+         " does not generate the multiplicative group (g^((m - 1) / q) = 1 for q = " +
+         std::string(primes) + "), so MULTIPLICATIVE_GENERATOR is not one; " + std::string(fix);
+}
+
+// The suggestions: the smallest generator, when m - 1 is fully factored (warnings_denied);
+// otherwise the smallest non-residue in no subgroup checked (core tests only); otherwise none
+// found (core tests only).
+inline std::string write_generator(std::uint32_t c, bool proven) {
+  return "write `#[PrimeFieldGenerator = \"" + std::to_string(c) + "\"]`, " +
+         (proven ? "the smallest generator"
+                 : "the smallest quadratic non-residue in none of the subgroups checked (the "
+                   "derive factors m - 1 only in part)");
+}
+inline constexpr std::string_view kWriteAnyGenerator =
+    "write a generator of the multiplicative group";
+
+// `helper`: the attribute's name; `used`: the first one's value as a string literal. Pinned by:
+// warnings_denied.
+inline std::string repeated_attribute(std::string_view helper, std::string_view used) {
+  return std::string(helper) + " is given more than once: the derive uses the first one, " +
+         std::string(used) + ", and ignores this one; remove it";
+}
 
 }  // namespace zelvor::messages

@@ -54,20 +54,29 @@ use proc_macro2::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenS
 ///
 /// | attribute | value |
 /// |---|---|
-/// | `#[PrimeFieldModulus = "…"]` | the modulus m in decimal: an odd number greater than 2, of at most 4096 bits |
+/// | `#[PrimeFieldModulus = "…"]` | the modulus m in decimal: an odd number greater than 2, of at most 2111 bits (33 limbs, which hold every 2048-bit modulus) |
 /// | `#[PrimeFieldGenerator = "…"]` | a generator g of the multiplicative group, in decimal; it must be a quadratic non-residue modulo m |
 /// | `#[PrimeFieldReprEndianness = "…"]` | `"little"` or `"big"`, exactly so: the byte order of `to_repr` and `from_repr` |
 ///
 /// A number is decimal digits with an optional leading `+`, leading zeros and `_` separators
 /// allowed (`"+1_000_003"` is 1000003); a `-`, a `0x` prefix or a blank is an error. g need not
-/// be below m; it is reduced. Of two attributes with the same name the first counts. Other
+/// be below m; it is reduced (with a warning). Of two attributes with the same name the first
+/// counts, and the second gets a warning. Other
 /// attributes on the struct (doc comments, lints, other derives) are passed over, and doc
 /// comments stay on the struct.
 ///
-/// The derive checks neither that m is prime nor that g is a non-residue or a generator: a
-/// composite m makes no field (`invert` and `sqrt` give wrong answers), and with a quadratic
-/// residue g, `ROOT_OF_UNITY` is not a primitive 2^S-th root of unity and `sqrt` misses roots. `zelvor-expand --explain FILE` (in the
-/// repository) checks both.
+/// A composite m makes no field (`invert` and `sqrt` give wrong answers), and with a quadratic
+/// residue g, `ROOT_OF_UNITY` is not a primitive 2^S-th root of unity and `sqrt` misses roots.
+/// The derive still expands such parameters, with a compiler warning on the attribute's string
+/// literal that says what to write instead: for a modulus that is not prime (naming a small
+/// factor when there is one), a generator that is 0 modulo m or not below m, a generator that is
+/// a quadratic residue, one that provably misses a subgroup (the derive checks only the 16
+/// smallest primes below 1024 of m − 1, and stays quiet when they prove nothing), and a helper
+/// attribute given twice. The warnings are the `deprecated` lint (``warning: use of deprecated
+/// unit struct `_::PrimeFieldGenerator`: …``): `#[allow(deprecated)]` on the struct silences
+/// them, `-D warnings` makes them errors, and cargo caps them in dependencies like any lint.
+/// The derive's primality test is trial division and Miller-Rabin to the base g;
+/// `zelvor-expand --explain FILE` (in the repository) makes the full checks.
 ///
 /// # The struct and its limb count
 ///
@@ -84,7 +93,7 @@ use proc_macro2::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenS
 /// | 2^255 − 19; the BLS12-381 scalar field | 255 | 4 |
 /// | the secp256k1 base field | 256 | 5 |
 /// | the BLS12-381 base field | 381 | 6 |
-/// | the largest accepted | 4096 | 65 |
+/// | the largest accepted | 2111 | 33 |
 ///
 /// Any other N is a compile error that names the right one (`The given modulus requires 5
 /// limbs.`).
@@ -312,8 +321,9 @@ use proc_macro2::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenS
 ///   integer from empty string` (likewise `PrimeFieldGenerator`)
 /// - `PrimeFieldReprEndianness should be 'big' or 'little': ()`
 /// - `PrimeFieldModulus must be an odd number greater than 2`
-/// - `PrimeFieldModulus is too large: at most 4096 bits are supported` (likewise
-///   `PrimeFieldGenerator`)
+/// - `PrimeFieldModulus is too large: at most 2111 bits are supported` (a larger modulus makes
+///   an expansion whose debug info overflows the compiler's stack), and
+///   `PrimeFieldGenerator is too large: at most 4096 bits are supported`
 ///
 /// A struct of the wrong shape gets a compile error on the piece of the code to change, and
 /// nothing is generated:
@@ -326,6 +336,10 @@ use proc_macro2::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenS
 ///   literal)
 /// - `The given modulus requires 4 limbs.`
 /// - `Field must not be public.`
+/// - ``PrimeField derive does not support generic parameters or a where clause. Change this to
+///   `struct Fp([u64; 4]);` `` (on the generics)
+/// - ``PrimeField derive does not support `#[repr(packed)]`: the limbs must stay aligned.
+///   Remove `packed` from this attribute.``
 ///
 /// # Security
 ///

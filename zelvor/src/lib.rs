@@ -58,16 +58,18 @@
 )]
 //!
 //! - **Attributes**, all three required, each a string:
-//!   `PrimeFieldModulus` (m in decimal, odd, above 2, at most 4096 bits),
+//!   `PrimeFieldModulus` (m in decimal, odd, above 2, at most 2111 bits),
 //!   `PrimeFieldGenerator` (a multiplicative generator that is a quadratic
 //!   non-residue, in decimal) and `PrimeFieldReprEndianness` (`"little"` or
-//!   `"big"`). The derive checks neither primality nor the generator.
+//!   `"big"`). A modulus that is not prime or a generator that does not
+//!   generate gets a compiler warning (the `deprecated` lint) saying what to
+//!   write instead.
 //! - **Limbs**: the field is `[u64; N]`, private, with the smallest N such that
 //!   2^(64·N) ≥ 2m; any other N is a compile error that names the right one.
 //!
-//!   | modulus bits | 61 | 64 | 255 | 256 | 381 | 4096 |
+//!   | modulus bits | 61 | 64 | 255 | 256 | 381 | 2111 |
 //!   |---|---|---|---|---|---|---|
-//!   | N | 1 | 2 | 4 | 5 | 6 | 65 |
+//!   | N | 1 | 2 | 4 | 5 | 6 | 33 |
 //!
 //! - **What it generates**: the representation type `pub struct <Name>Repr(pub
 //!   [u8; 8N])`; sixteen private module-level items (`MODULUS`, `R`, `R2`,

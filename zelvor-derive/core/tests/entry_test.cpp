@@ -246,3 +246,35 @@ TEST(EntryOutput, NamesTheRepresentationAtTheCallSite) {
 
 }  // namespace
 }  // namespace zelvor
+
+namespace zelvor {
+namespace {
+
+// Sound parameters add nothing; each flagged one adds an item under the struct's lint
+// attributes, whose use of the deprecated struct carries the literal's span.
+TEST(EntryWarnings, OnlyFlaggedParametersAddAnItem) {
+  const std::string gold = "18446744069414584321";
+  const std::string item = "#[allow(dead_code)] #[doc = \"x\"] struct Fp([u64; 2]);";
+  const std::string sound = print(prime_field(lex(attrs(gold, "7") + item)));
+  EXPECT_EQ(sound.find("deprecated"), std::string::npos);
+  SpanTable spans;
+  const Tokens flagged = prime_field(lex(attrs(gold, "4") + item, &spans));
+  const Tokens tail =
+      lex("#[allow(dead_code)] const _: () = { #[deprecated(note = \"the generator 4 of Fp is a "
+          "quadratic residue: ROOT_OF_UNITY does not have order 2^S and sqrt misses roots; write "
+          "`#[PrimeFieldGenerator = \\\"7\\\"]`, the smallest generator\")] struct "
+          "PrimeFieldGenerator; let _ = PrimeFieldGenerator; };");
+  ASSERT_GT(flagged.size(), tail.size());
+  EXPECT_TRUE(testing::same_tokens(
+      Tokens(flagged.end() - static_cast<std::ptrdiff_t>(tail.size()), flagged.end()), tail))
+      << print(flagged).substr(print(flagged).size() - 400);
+  // The use's span is the generator literal's: `"4"` at column 83 of the one line.
+  const Token& block = flagged[flagged.size() - 2];
+  const Token& use = block.children[block.children.size() - 2];
+  ASSERT_TRUE(use.is_ident("PrimeFieldGenerator"));
+  ASSERT_NE(use.span, kCallSite);
+  EXPECT_EQ(spans[use.span - 1].column, attrs(gold, "4").find("\"4\"") + 1);
+}
+
+}  // namespace
+}  // namespace zelvor

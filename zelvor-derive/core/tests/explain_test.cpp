@@ -21,7 +21,8 @@ namespace {
 
 using zelvor::BigUint;
 namespace ex = zelvor::explain;
-using Verdict = ex::Primality::Verdict;
+namespace nt = zelvor::numtheory;
+using Verdict = nt::Primality::Verdict;
 
 mpz_class to_mpz(const BigUint& x) { return mpz_class(x.to_decimal()); }
 BigUint from_mpz(const mpz_class& x) { return *BigUint::from_decimal(x.get_str()); }
@@ -40,7 +41,7 @@ TEST(ExplainPrimality, AgreesWithGmpOnWords) {
     ns.push_back(static_cast<std::uint32_t>(r) * std::uint64_t(r >> 32 | 1));  // often composite
   }
   for (std::uint64_t n : ns) {
-    ASSERT_EQ(ex::is_probable_prime(n), gmp_prime(mpz_class(std::to_string(n)))) << n;
+    ASSERT_EQ(nt::is_probable_prime(n), gmp_prime(mpz_class(std::to_string(n)))) << n;
   }
 }
 
@@ -55,7 +56,7 @@ TEST(ExplainPrimality, AgreesWithGmpOnLargeNumbers) {
       mpz_class q;
       mpz_nextprime(q.get_mpz_t(), p.get_mpz_t());
       for (const mpz_class& x : {n, p, mpz_class(p * q), mpz_class(p * p)}) {
-        ASSERT_EQ(ex::is_probable_prime(from_mpz(x)), gmp_prime(x)) << x.get_str();
+        ASSERT_EQ(nt::is_probable_prime(from_mpz(x)), gmp_prime(x)) << x.get_str();
       }
     }
   }
@@ -67,7 +68,7 @@ TEST(ExplainPrimality, JacobiAgreesWithGmp) {
   for (int i = 0; i < 2000; ++i) {
     const mpz_class n = rng.get_z_bits(1 + i % 300) | 1;
     const mpz_class a = rng.get_z_bits(1 + (i * 7) % 320);
-    ASSERT_EQ(ex::jacobi(from_mpz(a), from_mpz(n)), mpz_jacobi(a.get_mpz_t(), n.get_mpz_t()))
+    ASSERT_EQ(nt::jacobi(from_mpz(a), from_mpz(n)), mpz_jacobi(a.get_mpz_t(), n.get_mpz_t()))
         << a.get_str() << " / " << n.get_str();
   }
 }
@@ -120,7 +121,7 @@ TEST(ExplainPrimality, NamedModuli) {
       {"r * (2^255 - 19)", bls_r * (pow2(255) - 19), Verdict::MillerRabin, 0},
   };
   for (const Case& c : cases) {
-    const ex::Primality p = ex::primality(c.n);
+    const nt::Primality p = nt::primality(c.n);
     EXPECT_EQ(static_cast<int>(p.verdict), static_cast<int>(c.verdict)) << c.what;
     if (c.verdict == Verdict::SmallFactor) {
       EXPECT_EQ(p.factor, c.factor) << c.what;
@@ -135,28 +136,28 @@ TEST(ExplainPrimality, HalvesOnTheirPseudoprimes) {
   for (const char* n :
        {"2047", "3277", "4033", "4681", "8321", "15841", "29341", "42799", "3215031751", "25326001",
         "3825123056546413051", "1194649", "27278026129"}) {
-    EXPECT_TRUE(ex::miller_rabin(dec(n), 2)) << n;
-    EXPECT_FALSE(ex::strong_lucas(dec(n))) << n;
+    EXPECT_TRUE(nt::miller_rabin(dec(n), 2)) << n;
+    EXPECT_FALSE(nt::strong_lucas(dec(n))) << n;
   }
   // Strong Lucas pseudoprimes (Selfridge parameters).
   for (const char* n : {"5459", "5777", "10877", "16109", "18971", "22499", "24569", "25199",
                         "40309", "58519", "75077", "97439"}) {
-    EXPECT_TRUE(ex::strong_lucas(dec(n))) << n;
-    EXPECT_FALSE(ex::miller_rabin(dec(n), 2)) << n;
+    EXPECT_TRUE(nt::strong_lucas(dec(n))) << n;
+    EXPECT_FALSE(nt::miller_rabin(dec(n), 2)) << n;
   }
   // Both halves accept primes; squares are not Lucas probable primes.
   for (const BigUint& p : {BigUint(1009), pow2(127) - 1, pow2(255) - 19}) {
-    EXPECT_TRUE(ex::miller_rabin(p, 2));
-    EXPECT_TRUE(ex::strong_lucas(p));
-    EXPECT_FALSE(ex::strong_lucas(p * p));
-    EXPECT_TRUE(ex::is_square(p * p));
-    EXPECT_FALSE(ex::is_square(p * p + 1));
-    EXPECT_FALSE(ex::is_square(p * p - 1));
+    EXPECT_TRUE(nt::miller_rabin(p, 2));
+    EXPECT_TRUE(nt::strong_lucas(p));
+    EXPECT_FALSE(nt::strong_lucas(p * p));
+    EXPECT_TRUE(nt::is_square(p * p));
+    EXPECT_FALSE(nt::is_square(p * p + 1));
+    EXPECT_FALSE(nt::is_square(p * p - 1));
   }
 }
 
 // The product of the factors is n, each factor is prime, and a left-over cofactor is composite.
-void expect_factorization(const BigUint& n, const ex::Factorization& f, const std::string& what) {
+void expect_factorization(const BigUint& n, const nt::Factorization& f, const std::string& what) {
   BigUint product = f.cofactor;
   for (std::size_t i = 0; i < f.factors.size(); ++i) {
     const auto& [p, e] = f.factors[i];
@@ -184,29 +185,29 @@ TEST(ExplainFactor, Table) {
     std::size_t factors;  // distinct primes found
   };
   const std::vector<Case> cases = {
-      {"1", 1, ex::kTrialBound, true, 0},
-      {"2^64", pow2(64), ex::kTrialBound, true, 1},
-      {"2^127 - 2", pow2(127) - 2, ex::kTrialBound, true, 12},
-      {"Goldilocks - 1", pow2(64) - pow2(32), ex::kTrialBound, true, 6},
+      {"1", 1, nt::kTrialBound, true, 0},
+      {"2^64", pow2(64), nt::kTrialBound, true, 1},
+      {"2^127 - 2", pow2(127) - 2, nt::kTrialBound, true, 12},
+      {"Goldilocks - 1", pow2(64) - pow2(32), nt::kTrialBound, true, 6},
       {"BLS12-381 r - 1",
        dec("52435875175126190479447740508185965837690552500527637822603658699938581184512"),
-       ex::kTrialBound, true, 12},
+       nt::kTrialBound, true, 12},
       // A prime cofactor above the trial bound.
-      {"6 * (2^89 - 1)", p100 * 6, ex::kTrialBound, true, 3},
+      {"6 * (2^89 - 1)", p100 * 6, nt::kTrialBound, true, 3},
       // Two factors above the trial bound that rho splits.
-      {"p40 * (2^31 - 1) * 4", p40 * (pow2(31) - 1) * 4, ex::kTrialBound, true, 3},
+      {"p40 * (2^31 - 1) * 4", p40 * (pow2(31) - 1) * 4, nt::kTrialBound, true, 3},
       // Rho still splits factors that trial division was told to skip.
       {"small bound", BigUint(1000003) * 999983 * 3, 10, true, 3},
       // Two large primes: neither trial division nor rho within its budget.
-      {"(2^89 - 1)(2^107 - 1) * 10", p100 * (pow2(107) - 1) * 10, ex::kTrialBound, false, 2},
+      {"(2^89 - 1)(2^107 - 1) * 10", p100 * (pow2(107) - 1) * 10, nt::kTrialBound, false, 2},
   };
   for (const Case& c : cases) {
-    const ex::Factorization f = ex::factor(c.n, c.bound);
+    const nt::Factorization f = nt::factor(c.n, c.bound);
     expect_factorization(c.n, f, c.what);
     EXPECT_EQ(f.complete(), c.complete) << c.what;
     EXPECT_EQ(f.factors.size(), c.factors) << c.what;
   }
-  EXPECT_THROW(ex::factor(0), zelvor::Stop);
+  EXPECT_THROW(nt::factor(0), zelvor::Stop);
 }
 
 // For every small prime and every generator up to past the modulus, the report agrees with
@@ -420,6 +421,43 @@ TEST(ExplainReport, Warnings) {
     EXPECT_EQ(ex::warnings(ex::analyse("F", c.m, c.g)), c.warnings)
         << c.g.to_decimal() << " mod " << c.m.to_decimal();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The derive's one-power check against the separate tests it stands for.
+TEST(NumtheoryBaseCheck, AgreesWithMillerRabinAndThePowers) {
+  gmp_randclass rng(gmp_randinit_default);
+  rng.seed(13);
+  for (unsigned bits : {20u, 64u, 127u, 381u}) {
+    for (int i = 0; i < 12; ++i) {
+      mpz_class n = rng.get_z_bits(bits) | 1;
+      if (i % 2 == 0) mpz_nextprime(n.get_mpz_t(), n.get_mpz_t());
+      const BigUint m = from_mpz(n);
+      if (m < 5) continue;
+      const nt::TrialDivision trial = nt::trial_divide(m - 1, 1024);
+      std::vector<BigUint> odd;
+      for (const BigUint& q : trial.primes) {
+        if (q != 2) odd.push_back(q);
+      }
+      for (std::uint64_t g : {2u, 3u, 5u, 7u, 10u}) {
+        if (BigUint(g) >= m - 1) continue;
+        const nt::BaseCheck check = nt::strong_test_and_orders(g, m, odd);
+        ASSERT_EQ(check.probable_prime, nt::miller_rabin(m, g)) << n.get_str() << " " << g;
+        if (check.probable_prime && gmp_prime(n)) {
+          EXPECT_EQ(check.missed, nt::missed_primes(g, m, odd)) << n.get_str() << " " << g;
+        }
+      }
+    }
+  }
+}
+
+TEST(NumtheoryTrialDivision, FindsEachSmallPrimeOnce) {
+  const nt::TrialDivision t = nt::trial_divide(BigUint(2 * 2 * 3 * 1021) * dec("1000003"), 1024);
+  EXPECT_EQ(t.primes, (std::vector<BigUint>{2, 3, 1021}));
+  EXPECT_EQ(t.rest, dec("1000003"));
 }
 
 }  // namespace

@@ -47,16 +47,16 @@ std::string repeat(const std::string& s, std::size_t n) {
   return out;
 }
 
-// 2^4096 - 1 and 2^4096 + 1, in decimal.
-std::string two_to_4096_plus(int delta) {
-  BigUint v = (BigUint(1) << 4096);
+// 2^bits - 1 and 2^bits + 1, in decimal.
+std::string two_to_plus(std::size_t bits, int delta) {
+  BigUint v = (BigUint(1) << bits);
   v = delta < 0 ? v - BigUint(1) : v + BigUint(1);
   return v.to_decimal();
 }
 
-TEST(FuzzBounds, ModulusAndGeneratorHaveAtMost4096Bits) {
+TEST(FuzzBounds, ModulusHasAtMost2111BitsAndGeneratorAtMost4096) {
   const std::string kModulusTooLarge =
-      "PrimeFieldModulus is too large: at most 4096 bits are supported";
+      "PrimeFieldModulus is too large: at most 2111 bits are supported";
   const std::string kGeneratorTooLarge =
       "PrimeFieldGenerator is too large: at most 4096 bits are supported";
   const std::string kField = "struct Fp([u64; 1]);";
@@ -70,9 +70,10 @@ TEST(FuzzBounds, ModulusAndGeneratorHaveAtMost4096Bits) {
       {attrs(std::string(5000, '9')) + kField, kModulusTooLarge},
       {attrs(std::string(1000000, '9')) + kField, kModulusTooLarge},
       {attrs("+" + repeat("1_", 3000)) + kField, kModulusTooLarge},
-      {attrs(two_to_4096_plus(+1)) + kField, kModulusTooLarge},
+      {attrs(std::string(637, '9')) + kField, kModulusTooLarge},
+      {attrs(two_to_plus(2111, +1)) + kField, kModulusTooLarge},
       {attrs("7", std::string(5000, '9')) + kField, kGeneratorTooLarge},
-      {attrs("7", two_to_4096_plus(+1)) + kField, kGeneratorTooLarge},
+      {attrs("7", two_to_plus(4096, +1)) + kField, kGeneratorTooLarge},
       // A text that is not a number says so, however long.
       {attrs(std::string(5000, '9') + "x") + kField,
        "PrimeFieldModulus should be a number: invalid digit found in string"},
@@ -81,14 +82,14 @@ TEST(FuzzBounds, ModulusAndGeneratorHaveAtMost4096Bits) {
       // Leading zeros are not digits of the value.
       {attrs(std::string(100000, '0') + "7", std::string(100000, '0') + "3") + kField, "<no stop>"},
       // The largest accepted: the limb count is checked next, as for any modulus.
-      {attrs(two_to_4096_plus(-1), two_to_4096_plus(-1)) + kField, "<no stop>"},
+      {attrs(two_to_plus(2111, -1), two_to_plus(4096, -1)) + kField, "<no stop>"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(derive_stop(c.source), c.stop) << c.source.substr(0, 80);
   }
-  // 2^4096 - 1 needs 65 limbs; the compile error names them.
-  const Tokens out = prime_field(lex(attrs(two_to_4096_plus(-1)) + kField));
-  EXPECT_NE(print(out).find("The given modulus requires 65 limbs."), std::string::npos);
+  // 2^2111 - 1 needs 33 limbs; the compile error names them.
+  const Tokens out = prime_field(lex(attrs(two_to_plus(2111, -1)) + kField));
+  EXPECT_NE(print(out).find("The given modulus requires 33 limbs."), std::string::npos);
 }
 
 TEST(FuzzBounds, ManyAttributesDoNotChangeTheExpansion) {

@@ -464,6 +464,21 @@ TEST(ItemValidate, ReportsTheFirstFailedCheckOnItsPiece) {
       {"struct Fp(«pub»(super) [u64; 4]);", 4, "Field must not be public."},
       {"struct Fp(«pub»(in crate::a) [u64; 4]);", 4, "Field must not be public."},
       {"struct Fp(«»crate [u64; 4]);", 4, "Field must not be public."},
+      {"struct Fp<T>(«»pub [u64; 4]);", 4, "Field must not be public."},
+      // Then what the generated code could not compile for: generic parameters,
+      {"struct Fp«<T»>([u64; 4]) where T: Copy;", 4,
+       "PrimeField derive does not support generic parameters or a where clause. Change this to "
+       "`struct Fp([u64; 4]);`"},
+      {"struct r#Fp«<'a, const N: usize»>([u64; 1]);", 1,
+       "PrimeField derive does not support generic parameters or a where clause. Change this to "
+       "`struct r#Fp([u64; 1]);`"},
+      // and packed limbs.
+      {"«#»[repr(packed)] struct Fp([u64; 4]);", 4,
+       "PrimeField derive does not support `#[repr(packed)]`: the limbs must stay aligned. "
+       "Remove `packed` from this attribute."},
+      {"#[repr(C)] «#»[repr(C, packed(2))] struct Fp([u64; 4]);", 4,
+       "PrimeField derive does not support `#[repr(packed)]`: the limbs must stay aligned. "
+       "Remove `packed` from this attribute."},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.source);
@@ -487,7 +502,8 @@ TEST(ItemValidate, AcceptsTheSupportedShape) {
   const CheckCase cases[] = {
       {"struct Fp([u64; 4]);", 4, ""},
       {"pub struct Fp([u64; 4],);", 4, ""},
-      {"pub(crate) struct Fp<T>([u64; 4]) where T: Copy;", 4, ""},
+      {"pub(crate) struct Fp([u64; 4]) where u64: Copy;", 4, ""},
+      {"#[repr(C)] #[repr(align(8))] #[packed] struct Fp([u64; 4]);", 4, ""},
       {"/// Doc.\n#[derive(Copy)] #[PrimeFieldModulus = \"7\"] struct Fp(#[a] [u64; 1]);", 1, ""},
       {"struct Fp([u64; 4usize]);", 4, ""},
       {"struct Fp([u64; 4u8]);", 4, ""},

@@ -1,0 +1,13 @@
+#![deny(warnings)]
+
+mod residue {
+    use zelvor::PrimeField;
+
+    #[derive(PrimeField)]
+    #[PrimeFieldModulus = "18446744069414584321"]
+    #[PrimeFieldGenerator = "4"]
+    #[PrimeFieldReprEndianness = "little"]
+    pub struct Residue([u64; 2]);
+}
+
+fn main() {}

@@ -1,0 +1,193 @@
+// Checks of the modulus and the generator with bounded effort, and the deprecated-item uses
+// that carry their warnings to the compiler.
+#include "warnings.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "attributes.hpp"
+#include "constants.hpp"
+#include "messages.hpp"
+#include "numtheory.hpp"
+#include "template.hpp"
+
+namespace zelvor {
+namespace {
+
+std::string join(const std::vector<BigUint>& xs) {
+  std::string out;
+  for (const BigUint& x : xs) out += (out.empty() ? "" : ", ") + x.to_decimal();
+  return out;
+}
+
+// The primes of m - 1 the derive checks the orders against: the smallest odd ones below the
+// trial bound, at most kMaxOrderPrimes of them (the checks cost about the product's bits per
+// halving of the list), and, when asked for and none was dropped, what is left if it passes
+// the quick test. 2 is the residue check.
+constexpr std::size_t kMaxOrderPrimes = 16;
+
+struct GroupPrimes {
+  std::vector<BigUint> odd;
+  std::optional<BigUint> cofactor;
+  bool complete = false;  // all of them
+};
+
+GroupPrimes group_primes(const BigUint& m, bool with_cofactor) {
+  numtheory::TrialDivision trial = numtheory::trial_divide(m - 1, kWarnTrialBound);
+  GroupPrimes out;
+  bool dropped = false;
+  for (BigUint& q : trial.primes) {
+    if (q == 2) continue;
+    if (out.odd.size() == kMaxOrderPrimes) {
+      dropped = true;
+      break;
+    }
+    out.odd.push_back(std::move(q));
+  }
+  if (dropped) return out;
+  out.complete = trial.rest == 1;
+  if (with_cofactor && !out.complete && numtheory::quick_primality(trial.rest).prime()) {
+    out.cofactor = std::move(trial.rest);
+    out.complete = true;
+  }
+  return out;
+}
+
+// What to write instead of a generator that does not generate: the smallest non-residue in no
+// subgroup found, named a generator when m - 1 is fully factored. Each candidate costs a full
+// power, about bits * limbs^2, so the search gives up after a few: 16 up to 11 limbs, down to
+// 2 for a 2048-bit modulus.
+std::string suggestion(const BigUint& m) {
+  const std::size_t limbs = m.limbs().size();
+  const std::size_t max_powers = std::clamp<std::size_t>(2048 / (limbs * limbs), 2, 16);
+  const GroupPrimes primes = group_primes(m, true);
+  const BigUint m1 = m - 1;
+  std::size_t powers = 0;
+  for (std::uint32_t c = 2; BigUint(c) < m && powers < max_powers; ++c) {
+    if (numtheory::jacobi(c, m) != -1) continue;
+    ++powers;
+    // c = m - 1 (of order 2, a generator only for m = 3) is outside the strong test.
+    const std::vector<BigUint> missed =
+        BigUint(c) == m1 ? numtheory::missed_primes(c, m, primes.odd)
+                         : numtheory::strong_test_and_orders(c, m, primes.odd).missed;
+    if (!missed.empty()) continue;
+    // The cofactor's exponent (m - 1) / P is the short, smooth part of m - 1.
+    if (primes.cofactor && exp(c, m1 / *primes.cofactor, m) == 1) continue;
+    return messages::write_generator(c, primes.complete);
+  }
+  return std::string(messages::kWriteAnyGenerator);
+}
+
+bool is_lint_attr(const Attribute& attr) {
+  const Tokens& c = attr.content;
+  if (c.size() != 2 || !c[1].is_group(Delimiter::Parenthesis)) return false;
+  for (std::string_view level : {"allow", "warn", "deny", "forbid", "expect"}) {
+    if (c[0].is_ident(level)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& modulus,
+                                             const BigUint& generator) {
+  std::vector<ParamWarning> out;
+  const std::string& name = item.ident.text;
+  const BigUint& m = modulus;
+  // The three helpers in the order of attributes::kHelpers; the derive has read the first of each.
+  std::array<std::vector<const Attribute*>, 3> given;
+  for (std::size_t i = 0; i < given.size(); ++i)
+    given[i] = named_attrs(attributes::kHelpers[i], item.attrs);
+  const SpanId modulus_span = attr_value_span(*given[0].front());
+  const SpanId generator_span = attr_value_span(*given[1].front());
+
+  const BigUint g = generator % m;
+  const BigUint m1 = m - 1;
+  // The strong test runs to base g when it can, since the orders of g come with the same power.
+  numtheory::Primality primality = numtheory::trial_primality(m);
+  std::string base = "2";
+  std::optional<std::vector<BigUint>> missed;
+  if (primality.prime()) {
+    const std::vector<BigUint> odd = group_primes(m, false).odd;
+    if (m >= 1000 && g > 1 && g < m1) {
+      numtheory::BaseCheck check = numtheory::strong_test_and_orders(g, m, odd);
+      if (check.probable_prime) {
+        missed = std::move(check.missed);
+      } else {
+        base = g.to_decimal();
+        primality = {numtheory::Primality::Verdict::MillerRabin, 0};
+      }
+    } else {
+      // Below 1000 the trial division decided; otherwise g is 0 or ±1 mod m.
+      if (m >= 1000) primality = numtheory::quick_primality(m);
+      if (primality.prime()) missed = numtheory::missed_primes(g, m, odd);
+    }
+  }
+  if (!primality.prime()) {
+    const std::string why = primality.verdict == numtheory::Primality::Verdict::SmallFactor
+                                ? messages::divisible_by(primality.factor)
+                                : messages::not_strong_probable_prime(base);
+    out.push_back(
+        {std::string(attributes::kModulus), modulus_span, messages::composite_modulus(name, why)});
+  }
+  const std::string written = generator.to_decimal();
+  const auto generator_warning = [&](std::string note) {
+    out.push_back({std::string(attributes::kGenerator), generator_span, std::move(note)});
+  };
+  if (g.is_zero()) {
+    generator_warning(messages::zero_generator(
+        written, name,
+        primality.prime() ? suggestion(m) : std::string(messages::kWriteAnyGenerator)));
+  } else if (generator >= m) {
+    generator_warning(messages::generator_not_below(written, name, g.to_decimal()));
+  }
+  if (primality.prime() && !g.is_zero()) {
+    if (numtheory::jacobi(g, m) == 1) {
+      const bool tonelli_shanks = numtheory::trailing_zeros(m1) > 1;
+      generator_warning(messages::residue_generator(written, name, tonelli_shanks, suggestion(m)));
+    } else if (missed && !missed->empty()) {
+      generator_warning(messages::subgroup_generator(written, name, join(*missed), suggestion(m)));
+    }
+  }
+  for (std::size_t h = 0; h < given.size(); ++h) {
+    if (given[h].size() < 2) continue;
+    const std::string helper(attributes::kHelpers[h]);
+    // The first one is a string, or the derive would have stopped.
+    const std::string used = string_lit(fetch_attr(helper, item.attrs).value_or("")).text;
+    for (std::size_t i = 1; i < given[h].size(); ++i) {
+      out.push_back(
+          {helper, attr_value_span(*given[h][i]), messages::repeated_attribute(helper, used)});
+    }
+  }
+  return out;
+}
+
+Tokens warning_items(const std::vector<ParamWarning>& warnings,
+                     const std::vector<Attribute>& attrs) {
+  if (warnings.empty()) return {};
+  Tokens lints;
+  for (const Attribute& attr : attrs) {
+    if (is_lint_attr(attr)) append(lints, attr.tokens);
+  }
+  const Template item(R"rs(
+    $lints
+    const _: () = {
+        #[deprecated(note = $note)]
+        struct $name;
+        let _ = $use;
+    };
+  )rs");
+  Tokens out;
+  for (const ParamWarning& w : warnings) {
+    item.fill_into(out, {{"lints", lints},
+                         {"note", string_lit(w.note)},
+                         {"name", Token::ident(w.attr)},
+                         {"use", Token::ident(w.attr, w.span)}});
+  }
+  return out;
+}
+
+}  // namespace zelvor

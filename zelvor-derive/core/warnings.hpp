@@ -1,0 +1,35 @@
+// The derive's warnings: parameters that make a broken field, and helper attributes given
+// twice. The derive still expands; each warning becomes a use of a deprecated item spanned on
+// the offending literal, so the compiler reports it as the `deprecated` lint.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bigint.hpp"
+#include "item.hpp"
+#include "tokens.hpp"
+
+namespace zelvor {
+
+struct ParamWarning {
+  std::string attr;  // the helper attribute it is about; the name the warning's use shows
+  SpanId span;       // the attribute's value
+  std::string note;  // what is wrong and what to write instead
+};
+
+// Trial division of m - 1 stops below this: the factors it finds (the 16 smallest odd ones)
+// prove that a generator misses a subgroup, cheaply; when none is found the derive stays quiet.
+constexpr std::uint32_t kWarnTrialBound = 1u << 10;
+
+// The warnings for a field of `modulus` (odd, above 2) and `generator` as written, in the
+// order of the attributes: the modulus, the generator, then every repeated helper attribute.
+std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& modulus,
+                                             const BigUint& generator);
+
+// One item per warning, each under the struct's lint attributes so that an `allow` on the
+// struct reaches it; empty for no warnings.
+Tokens warning_items(const std::vector<ParamWarning>& warnings,
+                     const std::vector<Attribute>& attrs);
+
+}  // namespace zelvor
