@@ -130,26 +130,31 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
     const std::string why = primality.verdict == numtheory::Primality::Verdict::SmallFactor
                                 ? messages::divisible_by(primality.factor)
                                 : messages::not_strong_probable_prime(base);
-    out.push_back(
-        {std::string(attributes::kModulus), modulus_span, messages::composite_modulus(name, why)});
+    out.push_back({std::string(attributes::kModulus), modulus_span,
+                   messages::composite_modulus(name, why), ParamWarning::Kind::CompositeModulus});
   }
   const std::string written = generator.to_decimal();
-  const auto generator_warning = [&](std::string note) {
-    out.push_back({std::string(attributes::kGenerator), generator_span, std::move(note)});
+  const auto generator_warning = [&](ParamWarning::Kind kind, std::string note) {
+    out.push_back({std::string(attributes::kGenerator), generator_span, std::move(note), kind});
   };
   if (g.is_zero()) {
-    generator_warning(messages::zero_generator(
-        written, name,
-        primality.prime() ? suggestion(m) : std::string(messages::kWriteAnyGenerator)));
+    generator_warning(
+        ParamWarning::Kind::ZeroGenerator,
+        messages::zero_generator(
+            written, name,
+            primality.prime() ? suggestion(m) : std::string(messages::kWriteAnyGenerator)));
   } else if (generator >= m) {
-    generator_warning(messages::generator_not_below(written, name, g.to_decimal()));
+    generator_warning(ParamWarning::Kind::GeneratorNotBelow,
+                      messages::generator_not_below(written, name, g.to_decimal()));
   }
   if (primality.prime() && !g.is_zero()) {
     if (numtheory::jacobi(g, m) == 1) {
       const bool tonelli_shanks = numtheory::trailing_zeros(m1) > 1;
-      generator_warning(messages::residue_generator(written, name, tonelli_shanks, suggestion(m)));
+      generator_warning(ParamWarning::Kind::ResidueGenerator,
+                        messages::residue_generator(written, name, tonelli_shanks, suggestion(m)));
     } else if (missed && !missed->empty()) {
-      generator_warning(messages::subgroup_generator(written, name, join(*missed), suggestion(m)));
+      generator_warning(ParamWarning::Kind::SubgroupGenerator,
+                        messages::subgroup_generator(written, name, join(*missed), suggestion(m)));
     }
   }
   for (std::size_t h = 0; h < given.size(); ++h) {
@@ -158,8 +163,9 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
     // The first one is a string, or the derive would have stopped.
     const std::string used = string_lit(fetch_attr(helper, item.attrs).value_or("")).text;
     for (std::size_t i = 1; i < given[h].size(); ++i) {
-      out.push_back(
-          {helper, attr_value_span(*given[h][i]), messages::repeated_attribute(helper, used)});
+      out.push_back({helper, attr_value_span(*given[h][i]),
+                     messages::repeated_attribute(helper, used),
+                     ParamWarning::Kind::RepeatedAttribute});
     }
   }
   return out;
