@@ -340,12 +340,16 @@ constexpr Flag kFlags[] = {
 
 constexpr const char* kSummary =
     "Prints the expansion of every #[derive(PrimeField)] item of the Rust file FILE, formatted\n"
-    "by rustfmt when it is on the PATH, or its error at FILE:LINE:COL.\n";
+    "by rustfmt when it is on the PATH, or its error at FILE:LINE:COL. The derive's warnings\n"
+    "about its parameters go to standard error as FILE:LINE:COL: warning: TEXT, at the\n"
+    "attribute's literal, with the texts the compiler shows; --explain adds, marked as its own,\n"
+    "what only its full checks find.\n";
 
 constexpr const char* kExitStatus =
-    "Exit status: 0 when every item expanded (with --explain: and drew no warning), 1 when an\n"
-    "item stopped, hit a compile error or (with --explain) drew a warning, 2 for a usage error\n"
-    "or a file that cannot be read, lexed or split into items.\n";
+    "Exit status: 0 when every item expanded (warnings or not, as the derive accepts them; with\n"
+    "--explain: and drew no warning), 1 when an item stopped, hit a compile error or (with\n"
+    "--explain) drew a warning, 2 for a usage error or a file that cannot be read, lexed or\n"
+    "split into items.\n";
 
 std::string usage() { return "usage: zelvor-expand [--explain] FILE\n"; }
 
