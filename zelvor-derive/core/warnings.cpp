@@ -59,14 +59,18 @@ GroupPrimes group_primes(const BigUint& m, bool with_cofactor) {
 // What to write instead of a generator that does not generate: the smallest non-residue in no
 // subgroup found, named a generator when m - 1 is fully factored. Each candidate costs a full
 // power, about bits * limbs^2, so the search gives up after a few: 16 up to 11 limbs, down to
-// 2 for a 2048-bit modulus.
+// 2 for a 2048-bit modulus. The candidates stop below a bound too: a composite that passed the
+// strong test may have no non-residue at all (a square, such as 1093^2 to base 2), and a prime's
+// smallest non-residue is far below it.
+constexpr std::uint32_t kMaxSuggestion = 1u << 12;
+
 std::string suggestion(const BigUint& m) {
   const std::size_t limbs = m.limbs().size();
   const std::size_t max_powers = std::clamp<std::size_t>(2048 / (limbs * limbs), 2, 16);
   const GroupPrimes primes = group_primes(m, true);
   const BigUint m1 = m - 1;
   std::size_t powers = 0;
-  for (std::uint32_t c = 2; BigUint(c) < m && powers < max_powers; ++c) {
+  for (std::uint32_t c = 2; c < kMaxSuggestion && BigUint(c) < m && powers < max_powers; ++c) {
     if (numtheory::jacobi(c, m) != -1) continue;
     ++powers;
     // c = m - 1 (of order 2, a generator only for m = 3) is outside the strong test.

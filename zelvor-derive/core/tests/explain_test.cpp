@@ -408,7 +408,13 @@ TEST(ExplainReport, FindsOnlyWhatTheDeriveMisses) {
          mark + "the generator 1000000006 of F does not generate the multiplicative group "
                 "(g^((m - 1) / q) = 1 for q = 500000003), so MULTIPLICATIVE_GENERATOR is not "
                 "one; write `#[PrimeFieldGenerator = \"5\"]`, the smallest generator"}}},
-      // A strong pseudoprime to base 2, which the derive tests it to.
+      // Strong pseudoprimes to base 2, which the derive tests them to; the first is 1093^2,
+      // which has no non-residue for the derive to suggest.
+      {1194649,
+       2,
+       1,
+       {{"PrimeFieldModulus",
+         mark + "the modulus of F is not prime (it is a perfect square" + not_a_field}}},
       {dec("3825123056546413051"),
        2,
        1,
