@@ -18,6 +18,9 @@
 #ifndef ZELVOR_EXPAND_PATH
 #error "the build passes the path of the zelvor-expand binary as ZELVOR_EXPAND_PATH"
 #endif
+#ifndef ZELVOR_UI_DIR
+#error "the build passes the directory of the compile-fail tests as ZELVOR_UI_DIR"
+#endif
 
 namespace zelvor {
 namespace {
@@ -330,6 +333,30 @@ TEST_F(CliTest, PrintsTheDerivesWarnings) {
                 "not generate the multiplicative group (g^((m - 1) / q) = 1 for q = 500000003), "
                 "so MULTIPLICATIVE_GENERATOR is not one; write `#[PrimeFieldGenerator = \"5\"]`, "
                 "the smallest generator\n");
+}
+
+// The warnings of the derive's compile-fail test, as the compiler reports them there (its
+// snapshot says where and what), are the command's, line for line.
+TEST_F(CliTest, WarnsAsTheCompilerDoes) {
+  const std::string ui = std::string(ZELVOR_UI_DIR) + "/";
+  std::ifstream snapshot(ui + "warnings_denied.stderr");
+  ASSERT_TRUE(snapshot) << ui;
+  const std::string head = "error: use of deprecated unit struct `";
+  std::string want;
+  std::string text;
+  for (std::string line; std::getline(snapshot, line);) {
+    if (line.rfind(head, 0) == 0) {
+      text = line.substr(line.find("`: ", head.size()) + 3);
+    } else if (const std::size_t at = line.find("--> ui/");
+               at != std::string::npos && !text.empty()) {
+      want += ui + line.substr(at + 7) + ": warning: " + text + "\n";
+      text.clear();
+    }
+  }
+  ASSERT_NE(want, "");
+  const Outcome r = run(ui + "warnings_denied.rs", "PATH=/nonexistent");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, want);
 }
 
 // The plain expansion goes through the first `rustfmt` on the PATH; when it fails, or there is
