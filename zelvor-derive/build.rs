@@ -7,13 +7,22 @@
 //! optimisation level of cargo's profile. The compilers run in parallel, never more at once
 //! than cargo's jobserver grants.
 //!
-//! On Unix hosts this script runs the compiler itself: a clean build is faster without
-//! building the `cc` crate first. Other hosts use `cc`, which knows how to find and drive MSVC.
+//! On Unix hosts this script runs the compiler itself and reads cargo's jobserver with its own
+//! client (`build/jobs.rs`): a clean build is faster without building the `cc`, `jobserver`
+//! and `libc` crates first. Other hosts use `cc`, which knows how to find and drive MSVC, and
+//! the `jobserver` crate.
 
 use std::path::{Path, PathBuf};
 use std::process::Child;
 
+#[cfg(unix)]
+#[path = "build/jobs.rs"]
+mod jobs;
+
 fn main() {
+    // First, before this process opens a file: the jobserver's descriptors are checked by
+    // number.
+    let jobs = jobs::Jobs::from_env();
     let core = Path::new("core");
     let core_sources = sources_in(core);
     let cli = std::env::var_os("CARGO_FEATURE_CLI").is_some();
@@ -42,7 +51,9 @@ fn main() {
     };
     let toolchain = toolchain::Toolchain::new(core, werror, &opt_level);
     let all: Vec<PathBuf> = core_sources.iter().chain(&cli_sources).cloned().collect();
-    let objects = compile_in_parallel(&toolchain, &all, &out);
+    let objects = compile_in_parallel(&jobs, &toolchain, &all, &out);
+    // Every token back, and the reading thread stopped, before this script goes on.
+    drop(jobs);
     let (core_objects, cli_objects) = objects.split_at(core_sources.len());
     toolchain.archive(core_objects, &out, "zelvor_core");
     toolchain.link(&out, "zelvor_core");
@@ -81,30 +92,15 @@ fn sources_in(dir: &Path) -> Vec<PathBuf> {
     sources
 }
 
-/// The jobserver cargo hands this script, or, run outside cargo, one of `NUM_JOBS` tokens.
-fn jobserver() -> jobserver::Client {
-    // SAFETY: called once, before this process opens any file descriptor of its own, so the
-    // descriptors named in the environment are the ones cargo passed down.
-    if let Some(client) = unsafe { jobserver::Client::from_env() } {
-        return client;
-    }
-    let jobs = std::env::var("NUM_JOBS")
-        .ok()
-        .and_then(|n| n.parse::<usize>().ok())
-        .unwrap_or(1)
-        .max(1);
-    jobserver::Client::new(jobs).expect("create a jobserver")
-}
-
-/// Compiles every source to an object in `out`: one compiler on the token this script holds,
-/// one more for each token the jobserver grants, the largest sources first so that none
+/// Compiles every source to an object in `out`: one compiler on the job slot this script
+/// holds, one more for each token the jobserver grants, the largest sources first so that none
 /// finishes last alone.
 fn compile_in_parallel(
+    jobs: &jobs::Jobs,
     toolchain: &toolchain::Toolchain,
     sources: &[PathBuf],
     out: &Path,
 ) -> Vec<PathBuf> {
-    let client = jobserver();
     let object_of = |s: &Path| {
         // Sources of different directories may share a file name.
         let dir = s.parent().and_then(Path::file_name).unwrap_or_default();
@@ -117,8 +113,7 @@ fn compile_in_parallel(
     let mut order: Vec<&PathBuf> = sources.iter().collect();
     order.sort_by_key(|s| std::cmp::Reverse(s.metadata().map(|m| m.len()).unwrap_or(0)));
 
-    // Each compiler beyond the first holds its token until it exits.
-    let mut running: Vec<(Child, &PathBuf, Option<jobserver::Acquired>)> = Vec::new();
+    let mut running: Vec<Compiler> = Vec::new();
     let mut failed = Vec::new();
     let mut pending = order.into_iter().peekable();
     loop {
@@ -126,10 +121,10 @@ fn compile_in_parallel(
             let token = if running.is_empty() {
                 None
             } else {
-                match client.try_acquire() {
-                    Ok(Some(token)) => Some(token),
-                    // None free now, or no non-blocking acquire here: wait for a compiler.
-                    Ok(None) | Err(_) => break,
+                match jobs.try_acquire() {
+                    Some(token) => Some(token),
+                    // None free now: wait for one, or for a compiler to finish.
+                    None => break,
                 }
             };
             pending.next();
@@ -137,19 +132,29 @@ fn compile_in_parallel(
             // failure; nothing is piped, so no child can block on a full pipe.
             let mut cmd = toolchain.compile_command(source, &object_of(source));
             let child = cmd.spawn().unwrap_or_else(|e| cannot_run(&cmd, &e));
-            running.push((child, source, token));
+            running.push(Compiler {
+                child,
+                source,
+                _token: token,
+            });
         }
+        // While compilers run, one token for each source still waiting; none once all started.
+        jobs.want(pending.len());
         if running.is_empty() {
             break;
         }
         let mut finished = false;
         let mut i = 0;
         while i < running.len() {
-            match running[i].0.try_wait().expect("wait for the C++ compiler") {
+            match running[i]
+                .child
+                .try_wait()
+                .expect("wait for the C++ compiler")
+            {
                 Some(status) => {
-                    let (_, source, _token) = running.swap_remove(i);
+                    let compiler = running.swap_remove(i);
                     if !status.success() {
-                        failed.push(format!("{} ({status})", source.display()));
+                        failed.push(format!("{} ({status})", compiler.source.display()));
                     }
                     finished = true;
                 }
@@ -157,13 +162,30 @@ fn compile_in_parallel(
             }
         }
         if !finished {
-            std::thread::sleep(std::time::Duration::from_millis(2));
+            jobs.wait(std::time::Duration::from_millis(2));
         }
     }
     if !failed.is_empty() {
         panic!("the C++ core did not compile: {}", failed.join(", "));
     }
     sources.iter().map(|s| object_of(s)).collect()
+}
+
+/// A running compiler and the token it runs on (None: the slot this script holds).
+struct Compiler<'a> {
+    child: Child,
+    source: &'a Path,
+    _token: Option<jobs::Token>,
+}
+
+impl Drop for Compiler<'_> {
+    /// On a panic with compilers still running, each ends before its token goes back.
+    fn drop(&mut self) {
+        if let Ok(None) = self.child.try_wait() {
+            let _ = self.child.kill();
+            let _ = self.child.wait();
+        }
+    }
 }
 
 /// What to install when there is no C++ compiler.
@@ -306,6 +328,40 @@ mod toolchain {
                     .to_string()
                 }
             }
+        }
+    }
+}
+
+/// Other hosts keep the `jobserver` crate, which speaks to Windows' jobserver semaphore.
+#[cfg(not(unix))]
+mod jobs {
+    pub struct Jobs(jobserver::Client);
+
+    pub struct Token(#[allow(dead_code)] jobserver::Acquired);
+
+    impl Jobs {
+        pub fn from_env() -> Jobs {
+            // SAFETY: called first in `main`, before this process opens any handle of its
+            // own, so the jobserver named in the environment is the one cargo passed down.
+            if let Some(client) = unsafe { jobserver::Client::from_env() } {
+                return Jobs(client);
+            }
+            let jobs = std::env::var("NUM_JOBS")
+                .ok()
+                .and_then(|n| n.parse::<usize>().ok())
+                .unwrap_or(1)
+                .max(1);
+            Jobs(jobserver::Client::new(jobs).expect("create a jobserver"))
+        }
+
+        pub fn want(&self, _n: usize) {}
+
+        pub fn try_acquire(&self) -> Option<Token> {
+            self.0.try_acquire().ok().flatten().map(Token)
+        }
+
+        pub fn wait(&self, timeout: std::time::Duration) {
+            std::thread::sleep(timeout);
         }
     }
 }
