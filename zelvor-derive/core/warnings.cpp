@@ -59,14 +59,18 @@ GroupPrimes group_primes(const BigUint& m, bool with_cofactor) {
 // What to write instead of a generator that does not generate: the smallest non-residue in no
 // subgroup found, named a generator when m - 1 is fully factored. Each candidate costs a full
 // power, about bits * limbs^2, so the search gives up after a few: 16 up to 11 limbs, down to
-// 2 for a 2048-bit modulus.
+// 2 for a 2048-bit modulus. The candidates stop below a bound too: a composite that passed the
+// strong test may have no non-residue at all (a square, such as 1093^2 to base 2), and a prime's
+// smallest non-residue is far below it.
+constexpr std::uint32_t kMaxSuggestion = 1u << 12;
+
 std::string suggestion(const BigUint& m) {
   const std::size_t limbs = m.limbs().size();
   const std::size_t max_powers = std::clamp<std::size_t>(2048 / (limbs * limbs), 2, 16);
   const GroupPrimes primes = group_primes(m, true);
   const BigUint m1 = m - 1;
   std::size_t powers = 0;
-  for (std::uint32_t c = 2; BigUint(c) < m && powers < max_powers; ++c) {
+  for (std::uint32_t c = 2; c < kMaxSuggestion && BigUint(c) < m && powers < max_powers; ++c) {
     if (numtheory::jacobi(c, m) != -1) continue;
     ++powers;
     // c = m - 1 (of order 2, a generator only for m = 3) is outside the strong test.
@@ -130,26 +134,31 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
     const std::string why = primality.verdict == numtheory::Primality::Verdict::SmallFactor
                                 ? messages::divisible_by(primality.factor)
                                 : messages::not_strong_probable_prime(base);
-    out.push_back(
-        {std::string(attributes::kModulus), modulus_span, messages::composite_modulus(name, why)});
+    out.push_back({std::string(attributes::kModulus), modulus_span,
+                   messages::composite_modulus(name, why), ParamWarning::Kind::CompositeModulus});
   }
   const std::string written = generator.to_decimal();
-  const auto generator_warning = [&](std::string note) {
-    out.push_back({std::string(attributes::kGenerator), generator_span, std::move(note)});
+  const auto generator_warning = [&](ParamWarning::Kind kind, std::string note) {
+    out.push_back({std::string(attributes::kGenerator), generator_span, std::move(note), kind});
   };
   if (g.is_zero()) {
-    generator_warning(messages::zero_generator(
-        written, name,
-        primality.prime() ? suggestion(m) : std::string(messages::kWriteAnyGenerator)));
+    generator_warning(
+        ParamWarning::Kind::ZeroGenerator,
+        messages::zero_generator(
+            written, name,
+            primality.prime() ? suggestion(m) : std::string(messages::kWriteAnyGenerator)));
   } else if (generator >= m) {
-    generator_warning(messages::generator_not_below(written, name, g.to_decimal()));
+    generator_warning(ParamWarning::Kind::GeneratorNotBelow,
+                      messages::generator_not_below(written, name, g.to_decimal()));
   }
   if (primality.prime() && !g.is_zero()) {
     if (numtheory::jacobi(g, m) == 1) {
       const bool tonelli_shanks = numtheory::trailing_zeros(m1) > 1;
-      generator_warning(messages::residue_generator(written, name, tonelli_shanks, suggestion(m)));
+      generator_warning(ParamWarning::Kind::ResidueGenerator,
+                        messages::residue_generator(written, name, tonelli_shanks, suggestion(m)));
     } else if (missed && !missed->empty()) {
-      generator_warning(messages::subgroup_generator(written, name, join(*missed), suggestion(m)));
+      generator_warning(ParamWarning::Kind::SubgroupGenerator,
+                        messages::subgroup_generator(written, name, join(*missed), suggestion(m)));
     }
   }
   for (std::size_t h = 0; h < given.size(); ++h) {
@@ -158,8 +167,9 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
     // The first one is a string, or the derive would have stopped.
     const std::string used = string_lit(fetch_attr(helper, item.attrs).value_or("")).text;
     for (std::size_t i = 1; i < given[h].size(); ++i) {
-      out.push_back(
-          {helper, attr_value_span(*given[h][i]), messages::repeated_attribute(helper, used)});
+      out.push_back({helper, attr_value_span(*given[h][i]),
+                     messages::repeated_attribute(helper, used),
+                     ParamWarning::Kind::RepeatedAttribute});
     }
   }
   return out;

@@ -13,9 +13,19 @@
 namespace zelvor {
 
 struct ParamWarning {
+  // What the warning is about; zelvor-expand --explain tells its own findings from these.
+  enum class Kind {
+    CompositeModulus,
+    ZeroGenerator,
+    GeneratorNotBelow,
+    ResidueGenerator,
+    SubgroupGenerator,
+    RepeatedAttribute
+  };
   std::string attr;  // the helper attribute it is about; the name the warning's use shows
   SpanId span;       // the attribute's value
   std::string note;  // what is wrong and what to write instead
+  Kind kind;
 };
 
 // Trial division of m - 1 stops below this: the factors it finds (the 16 smallest odd ones)

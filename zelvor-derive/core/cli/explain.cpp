@@ -3,8 +3,10 @@
 #include "explain.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <sstream>
 
+#include "attributes.hpp"
 #include "constants.hpp"
 #include "item.hpp"
 #include "messages.hpp"
@@ -196,31 +198,62 @@ std::string render(const Report& r, const std::string& where) {
   return o.str();
 }
 
-std::vector<std::string> warnings(const Report& r) {
-  std::vector<std::string> out;
+namespace {
+
+bool any_of_kinds(const std::vector<ParamWarning>& warnings,
+                  std::initializer_list<ParamWarning::Kind> kinds) {
+  return std::any_of(warnings.begin(), warnings.end(), [&](const ParamWarning& w) {
+    return std::find(kinds.begin(), kinds.end(), w.kind) != kinds.end();
+  });
+}
+
+// Why a modulus the derive's trial division and strong test passed is composite.
+std::string composite_why(const Primality& p) {
+  using V = Primality::Verdict;
+  switch (p.verdict) {
+    case V::SmallFactor:
+      return messages::divisible_by(p.factor);
+    case V::MillerRabin:
+      return messages::not_strong_probable_prime("2");
+    case V::Square:
+      return "it is a perfect square";
+    case V::Lucas:
+      return "it is a strong probable prime to base 2 but not a strong Lucas probable prime";
+    case V::ProbablePrime:
+    case V::BelowTwo:
+      break;
+  }
+  return "";
+}
+
+constexpr std::string_view kMark = "--explain's full check: ";
+
+}  // namespace
+
+std::vector<Finding> beyond_derive(const Report& r, const std::vector<ParamWarning>& derive) {
+  using Kind = ParamWarning::Kind;
+  std::vector<Finding> out;
   if (!r.primality.prime()) {
-    out.push_back("the modulus of " + r.name + " is not prime (" + primality_text(r.primality) +
-                  "): its elements do not form a field, and inversion and square roots are wrong");
+    if (!any_of_kinds(derive, {Kind::CompositeModulus})) {
+      out.push_back(
+          {attributes::kModulus,
+           std::string(kMark) + messages::composite_modulus(r.name, composite_why(r.primality))});
+    }
     return out;
   }
-  const std::string g = r.generator.to_decimal();
-  if (r.generator >= r.modulus) {
-    out.push_back("the generator " + g + " of " + r.name +
-                  " is not below the modulus; it is used mod m");
-  }
-  if ((r.generator % r.modulus).is_zero()) {
-    out.push_back("the generator " + g + " of " + r.name +
-                  " is 0 mod m: every constant derived from it is 0");
-    return out;
-  }
-  if (!*r.nonresidue) {
-    std::string why = "ROOT_OF_UNITY is not a primitive 2^S-th root of unity";
-    if (r.sqrt != SqrtBody::FixedPower) why += " and sqrt misses roots";
-    out.push_back("the generator " + g + " of " + r.name + " is a quadratic residue: " + why);
-  }
-  if (r.full_generator && !*r.full_generator) {
-    out.push_back("the generator " + g + " of " + r.name +
-                  " does not generate the whole multiplicative group; " + smallest_text(r));
+  // A zero or square generator misses subgroups too; the derive's warning says so.
+  if (r.full_generator && !*r.full_generator &&
+      !any_of_kinds(derive,
+                    {Kind::ZeroGenerator, Kind::ResidueGenerator, Kind::SubgroupGenerator})) {
+    const std::string fix =
+        r.smallest_generator
+            ? messages::write_generator(
+                  static_cast<std::uint32_t>(r.smallest_generator->limbs()[0]), true)
+            : std::string(messages::kWriteAnyGenerator);
+    out.push_back(
+        {attributes::kGenerator,
+         std::string(kMark) + messages::subgroup_generator(r.generator.to_decimal(), r.name,
+                                                           join(r.missed_factors), fix)});
   }
   return out;
 }

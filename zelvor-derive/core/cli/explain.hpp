@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "bigint.hpp"
 #include "numtheory.hpp"
+#include "warnings.hpp"
 
 namespace zelvor::explain {
 
@@ -63,7 +65,14 @@ Report analyse(std::string name, const BigUint& modulus, const BigUint& generato
 // The report's lines, each indented by two blanks and ending in a newline. `where` is the
 // struct's location, for the heading.
 std::string render(const Report& report, const std::string& where);
-// One text per problem, without the "warning: " prefix.
-std::vector<std::string> warnings(const Report& report);
+// What the full checks find beyond `derive`, the derive's own warnings for the same field: a
+// composite modulus its bounded test passed, or a generator that misses a subgroup of a prime
+// it does not try. Each is the derive's text for that problem, marked as this check's, for the
+// helper attribute it is about.
+struct Finding {
+  std::string_view attr;
+  std::string text;
+};
+std::vector<Finding> beyond_derive(const Report& report, const std::vector<ParamWarning>& derive);
 
 }  // namespace zelvor::explain

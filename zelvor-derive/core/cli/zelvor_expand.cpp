@@ -7,7 +7,8 @@
 //
 // Exit status: 0 when every item expanded (or there was none), 1 when an expansion stopped or
 // produced a compile error, or when --explain printed a warning, 2 for a usage error or a file
-// that cannot be read, lexed or split into items.
+// that cannot be read, lexed or split into items. The derive's warnings go to standard error in
+// both modes; a plain expansion that draws them still exits 0, as the derive accepts the item.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@
 #include "messages.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
+#include "warnings.hpp"
 #include "wire.hpp"
 
 namespace zelvor {
@@ -218,6 +220,11 @@ std::optional<SpanId> attr_of_stop(const std::string& message, const Item& item)
   return std::nullopt;
 }
 
+// The value of a number attribute of an item that expanded, so it holds one.
+BigUint number(const Item& item, std::string_view name) {
+  return *parse_decimal(*fetch_attr(name, item.attrs)).value;
+}
+
 class Expander {
  public:
   Expander(std::string path, SpanTable spans) : path_(std::move(path)), spans_(std::move(spans)) {}
@@ -246,7 +253,19 @@ class Expander {
     return std::move(result.tokens);
   }
 
-  // Prints one site's expansion or its error; true when it expanded.
+  // The derive's warnings for a site that expanded: the texts it gives the compiler, each at
+  // the literal it is about. An expanded field has an odd modulus above 2, as they need.
+  std::vector<ParamWarning> derive_warnings(const DeriveSite& site) const {
+    return parameter_warnings(site.item, number(site.item, attributes::kModulus),
+                              number(site.item, attributes::kGenerator));
+  }
+
+  void warn(SpanId span, SpanId fallback, const std::string& text) const {
+    std::cerr << where(span, fallback) << ": warning: " << text << "\n";
+  }
+
+  // Prints one site's expansion and the derive's warnings, or its error; true when it
+  // expanded, warnings or not, since the derive accepts what it warns about.
   bool run(const DeriveSite& site) const {
     const std::optional<Tokens> tokens = expanded(site);
     if (!tokens) return false;
@@ -255,26 +274,29 @@ class Expander {
                              "\n";
     std::optional<std::string> formatted;
     if (rustfmt_) formatted = rustfmt(*rustfmt_, text);
-    std::cout << (formatted ? *formatted : text);
+    std::cout << (formatted ? *formatted : text) << std::flush;
+    for (const ParamWarning& w : derive_warnings(site)) warn(w.span, site.derive_span, w.note);
     return true;
   }
 
-  // Prints one site's report and its warnings, or the error that stops its expansion; true
-  // when it expanded without a warning. Only what the derive accepts is explained.
+  // Prints one site's report and its warnings (the derive's, then what only the full checks
+  // find), or the error that stops its expansion; true when it expanded without a warning.
+  // Only what the derive accepts is explained.
   bool report(const DeriveSite& site) const {
     if (!expanded(site)) return false;
-    auto number = [&](std::string_view name) {
-      return *parse_decimal(*fetch_attr(name, site.item.attrs)).value;
-    };
-    const explain::Report report = explain::analyse(
-        site.item.ident.text, number(attributes::kModulus), number(attributes::kGenerator));
-    const std::string at = where(site.item.ident.span, site.derive_span);
-    std::cout << explain::render(report, at) << std::flush;
-    const std::vector<std::string> warnings = explain::warnings(report);
-    for (const std::string& w : warnings) {
-      std::cerr << at << ": warning: " << w << "\n";
+    const std::vector<ParamWarning> warnings = derive_warnings(site);
+    const explain::Report report =
+        explain::analyse(site.item.ident.text, number(site.item, attributes::kModulus),
+                         number(site.item, attributes::kGenerator));
+    std::cout << explain::render(report, where(site.item.ident.span, site.derive_span))
+              << std::flush;
+    for (const ParamWarning& w : warnings) warn(w.span, site.derive_span, w.note);
+    const std::vector<explain::Finding> extra = explain::beyond_derive(report, warnings);
+    for (const explain::Finding& f : extra) {
+      warn(attr_value_span(*named_attrs(f.attr, site.item.attrs).front()), site.derive_span,
+           f.text);
     }
-    return warnings.empty();
+    return warnings.empty() && extra.empty();
   }
 
   void format_with(std::optional<std::string> rustfmt_path) { rustfmt_ = std::move(rustfmt_path); }
@@ -318,12 +340,16 @@ constexpr Flag kFlags[] = {
 
 constexpr const char* kSummary =
     "Prints the expansion of every #[derive(PrimeField)] item of the Rust file FILE, formatted\n"
-    "by rustfmt when it is on the PATH, or its error at FILE:LINE:COL.\n";
+    "by rustfmt when it is on the PATH, or its error at FILE:LINE:COL. The derive's warnings\n"
+    "about its parameters go to standard error as FILE:LINE:COL: warning: TEXT, at the\n"
+    "attribute's literal, with the texts the compiler shows; --explain adds, marked as its own,\n"
+    "what only its full checks find.\n";
 
 constexpr const char* kExitStatus =
-    "Exit status: 0 when every item expanded (with --explain: and drew no warning), 1 when an\n"
-    "item stopped, hit a compile error or (with --explain) drew a warning, 2 for a usage error\n"
-    "or a file that cannot be read, lexed or split into items.\n";
+    "Exit status: 0 when every item expanded (warnings or not, as the derive accepts them; with\n"
+    "--explain: and drew no warning), 1 when an item stopped, hit a compile error or (with\n"
+    "--explain) drew a warning, 2 for a usage error or a file that cannot be read, lexed or\n"
+    "split into items.\n";
 
 std::string usage() { return "usage: zelvor-expand [--explain] FILE\n"; }
 

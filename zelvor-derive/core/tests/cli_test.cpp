@@ -18,6 +18,9 @@
 #ifndef ZELVOR_EXPAND_PATH
 #error "the build passes the path of the zelvor-expand binary as ZELVOR_EXPAND_PATH"
 #endif
+#ifndef ZELVOR_UI_DIR
+#error "the build passes the directory of the compile-fail tests as ZELVOR_UI_DIR"
+#endif
 
 namespace zelvor {
 namespace {
@@ -246,11 +249,10 @@ TEST_F(CliTest, ExplainsEachField) {
       "  m - 1            2 * 500000003\n"
       "  group            g does not generate the whole multiplicative group (g^((m - 1) / q) = 1 "
       "for q = 2); the smallest generator is 5\n";
+  // The derive's warning covers the group check's finding too.
   const std::string warnings =
-      "FILE:12:12: warning: the generator 4 of Small is a quadratic residue: ROOT_OF_UNITY is "
-      "not a primitive 2^S-th root of unity\n"
-      "FILE:12:12: warning: the generator 4 of Small does not generate the whole multiplicative "
-      "group; the smallest generator is 5\n";
+      "FILE:10:25: warning: the generator 4 of Small is a quadratic residue: ROOT_OF_UNITY does "
+      "not have order 2^S; write `#[PrimeFieldGenerator = \"5\"]`, the smallest generator\n";
   auto with_path = [&](std::string text) {
     for (std::size_t at; (at = text.find("FILE")) != std::string::npos;) {
       text.replace(at, 4, path);
@@ -280,11 +282,81 @@ TEST_F(CliTest, ExplainsEachField) {
   EXPECT_EQ(b.status, 1);
   EXPECT_NE(b.out.find("  modulus          composite: divisible by 3\n"), std::string::npos);
   EXPECT_EQ(b.err, bad +
-                       ":5:8: warning: the modulus of Carmichael is not prime (composite: "
-                       "divisible by 3): its elements do not form a field, and inversion and "
-                       "square roots are wrong\n" +
+                       ":2:23: warning: the modulus of Carmichael is not prime (it is divisible "
+                       "by 3): Carmichael is not a field, and its inverses and square roots are "
+                       "wrong; write a prime modulus\n" +
                        bad +
                        ":7:1: error: PrimeFieldModulus must be an odd number greater than 2\n");
+}
+
+// The derive's warnings, at the literals rustc points at, in both modes: a plain expansion
+// still exits 0, as the derive accepts the items; --explain adds what only its full checks
+// find, marked as such, and exits 1.
+TEST_F(CliTest, PrintsTheDerivesWarnings) {
+  const std::string twice =
+      "#[PrimeFieldModulus = \"13\"]\n"
+      "  #[PrimeFieldGenerator = \"30\"]\n"
+      "#[PrimeFieldReprEndianness = \"big\"]\n"
+      "#[PrimeFieldReprEndianness = \"little\"]\n"
+      "struct Twice([u64; 1]);\n";
+  const std::string minus =
+      "#[PrimeFieldModulus = \"1000000007\"]\n"
+      "#[PrimeFieldGenerator = \"1000000006\"]\n"
+      "#[PrimeFieldReprEndianness = \"big\"]\n"
+      "struct Minus([u64; 1]);\n";
+  const std::string path =
+      write("warned.rs", "#[derive(PrimeField)]\n" + twice + "#[derive(PrimeField)]\n" + minus);
+  const std::string derive =
+      path +
+      ":3:27: warning: the generator 30 of Twice is not below the modulus: the field uses 4; "
+      "write `#[PrimeFieldGenerator = \"4\"]`\n" +
+      path +
+      ":3:27: warning: the generator 30 of Twice is a quadratic residue: ROOT_OF_UNITY does not "
+      "have order 2^S and sqrt misses roots; write `#[PrimeFieldGenerator = \"2\"]`, the "
+      "smallest generator\n" +
+      path +
+      ":5:30: warning: PrimeFieldReprEndianness is given more than once: the derive uses the "
+      "first one, \"big\", and ignores this one; remove it\n";
+  const Outcome plain = run(path, "PATH=/nonexistent");
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, derive);
+  EXPECT_EQ(plain.out, "// #[derive(PrimeField)] on Twice at " + path + ":6:8\n" +
+                           print(prime_field(lex(twice))) +
+                           "\n// #[derive(PrimeField)] on Minus at " + path + ":11:8\n" +
+                           print(prime_field(lex(minus))) + "\n");
+
+  const Outcome explained = run("--explain " + path);
+  EXPECT_EQ(explained.status, 1);
+  EXPECT_EQ(explained.err,
+            derive + path +
+                ":9:25: warning: --explain's full check: the generator 1000000006 of Minus does "
+                "not generate the multiplicative group (g^((m - 1) / q) = 1 for q = 500000003), "
+                "so MULTIPLICATIVE_GENERATOR is not one; write `#[PrimeFieldGenerator = \"5\"]`, "
+                "the smallest generator\n");
+}
+
+// The warnings of the derive's compile-fail test, as the compiler reports them there (its
+// snapshot says where and what), are the command's, line for line.
+TEST_F(CliTest, WarnsAsTheCompilerDoes) {
+  const std::string ui = std::string(ZELVOR_UI_DIR) + "/";
+  std::ifstream snapshot(ui + "warnings_denied.stderr");
+  ASSERT_TRUE(snapshot) << ui;
+  const std::string head = "error: use of deprecated unit struct `";
+  std::string want;
+  std::string text;
+  for (std::string line; std::getline(snapshot, line);) {
+    if (line.rfind(head, 0) == 0) {
+      text = line.substr(line.find("`: ", head.size()) + 3);
+    } else if (const std::size_t at = line.find("--> ui/");
+               at != std::string::npos && !text.empty()) {
+      want += ui + line.substr(at + 7) + ": warning: " + text + "\n";
+      text.clear();
+    }
+  }
+  ASSERT_NE(want, "");
+  const Outcome r = run(ui + "warnings_denied.rs", "PATH=/nonexistent");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, want);
 }
 
 // The plain expansion goes through the first `rustfmt` on the PATH; when it fails, or there is

@@ -1,6 +1,6 @@
 // Tests of the --explain checks: Baillie-PSW and its parts against GMP and known pseudoprimes,
 // the factoring of m - 1, the generator checks against brute force, chain costs against the
-// emitted powers, and the report's text and warnings.
+// emitted powers, the report's text, and what its checks add to the derive's warnings.
 #include "cli/explain.hpp"
 
 #include <gmpxx.h>
@@ -10,12 +10,17 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "item.hpp"
+#include "lexer.hpp"
 #include "pow_fixed.hpp"
 #include "stop.hpp"
 #include "template.hpp"
 #include "tokens.hpp"
+#include "warnings.hpp"
 
 namespace {
 
@@ -368,58 +373,64 @@ TEST(ExplainReport, GeneratorKinds) {
   }
 }
 
-TEST(ExplainReport, Warnings) {
+// The derive's warnings for a field of `m` and `g`, as the derive gives them.
+std::vector<zelvor::ParamWarning> derive_warnings(const BigUint& m, const BigUint& g) {
+  const zelvor::Item item = zelvor::parse_item(zelvor::lex(
+      "#[PrimeFieldModulus = \"" + m.to_decimal() + "\"] #[PrimeFieldGenerator = \"" +
+      g.to_decimal() + "\"] #[PrimeFieldReprEndianness = \"big\"] struct F([u64; 1]);"));
+  return zelvor::parameter_warnings(item, m, g);
+}
+
+// Only what the derive's bounded checks miss is added to its warnings.
+TEST(ExplainReport, FindsOnlyWhatTheDeriveMisses) {
   struct Case {
     BigUint m;
     BigUint g;
-    std::vector<std::string> warnings;
+    std::size_t derive;  // how many warnings the derive gives
+    std::vector<std::pair<std::string_view, std::string>> extra;
   };
-  const BigUint spsp = dec("3825123056546413051");
+  const std::string mark = "--explain's full check: ";
+  const std::string not_a_field =
+      "): F is not a field, and its inverses and square roots are wrong; write a prime modulus";
   const std::vector<Case> cases = {
-      {13, 2, {}},
-      {pow2(255) - 19, 2, {}},
-      {17, 20, {"the generator 20 of F is not below the modulus; it is used mod m"}},
-      {13,
-       5,
-       {"the generator 5 of F does not generate the whole multiplicative group; the smallest "
-        "generator is 2"}},
-      {13,
-       4,
-       {"the generator 4 of F is a quadratic residue: ROOT_OF_UNITY is not a primitive "
-        "2^S-th root of unity and sqrt misses roots",
-        "the generator 4 of F does not generate the whole multiplicative group; the smallest "
-        "generator is 2"}},
-      {7,
+      {13, 2, 0, {}},
+      {pow2(255) - 19, 2, 0, {}},
+      {17, 20, 1, {}},  // not below m; 3 generates
+      {13, 0, 1, {}},
+      {13, 4, 1, {}},  // a square: the derive's warning says it misses subgroups
+      {13, 5, 1, {}},  // misses 3, which the derive's trial division finds
+      {561, 2, 1, {}},
+      // m - 1 = 2 * 500000003, a prime beyond the derive's trial division.
+      {1000000007,
+       1000000006,
+       0,
+       {{"PrimeFieldGenerator",
+         mark + "the generator 1000000006 of F does not generate the multiplicative group "
+                "(g^((m - 1) / q) = 1 for q = 500000003), so MULTIPLICATIVE_GENERATOR is not "
+                "one; write `#[PrimeFieldGenerator = \"5\"]`, the smallest generator"}}},
+      // Strong pseudoprimes to base 2, which the derive tests them to; the first is 1093^2,
+      // which has no non-residue for the derive to suggest.
+      {1194649,
        2,
-       {"the generator 2 of F is a quadratic residue: ROOT_OF_UNITY is not a primitive "
-        "2^S-th root of unity",
-        "the generator 2 of F does not generate the whole multiplicative group; the smallest "
-        "generator is 3"}},
-      {7,
-       16,
-       {"the generator 16 of F is not below the modulus; it is used mod m",
-        "the generator 16 of F is a quadratic residue: ROOT_OF_UNITY is not a primitive "
-        "2^S-th root of unity",
-        "the generator 16 of F does not generate the whole multiplicative group; the smallest "
-        "generator is 3"}},
-      {13,
-       26,
-       {"the generator 26 of F is not below the modulus; it is used mod m",
-        "the generator 26 of F is 0 mod m: every constant derived from it is 0"}},
-      {13, 0, {"the generator 0 of F is 0 mod m: every constant derived from it is 0"}},
-      {561,
+       1,
+       {{"PrimeFieldModulus",
+         mark + "the modulus of F is not prime (it is a perfect square" + not_a_field}}},
+      {dec("3825123056546413051"),
        2,
-       {"the modulus of F is not prime (composite: divisible by 3): its elements do not form a "
-        "field, and inversion and square roots are wrong"}},
-      {spsp,
-       2,
-       {"the modulus of F is not prime (composite: a strong probable prime to base 2 but not a "
-        "strong Lucas probable prime): its elements do not form a field, and inversion and "
-        "square roots are wrong"}},
+       1,
+       {{"PrimeFieldModulus", mark +
+                                  "the modulus of F is not prime (it is a strong probable prime "
+                                  "to base 2 but not a strong Lucas probable prime" +
+                                  not_a_field}}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ex::warnings(ex::analyse("F", c.m, c.g)), c.warnings)
-        << c.g.to_decimal() << " mod " << c.m.to_decimal();
+    const std::vector<zelvor::ParamWarning> derive = derive_warnings(c.m, c.g);
+    EXPECT_EQ(derive.size(), c.derive) << c.g.to_decimal() << " mod " << c.m.to_decimal();
+    std::vector<std::pair<std::string_view, std::string>> extra;
+    for (const ex::Finding& f : ex::beyond_derive(ex::analyse("F", c.m, c.g), derive)) {
+      extra.emplace_back(f.attr, f.text);
+    }
+    EXPECT_EQ(extra, c.extra) << c.g.to_decimal() << " mod " << c.m.to_decimal();
   }
 }
 
