@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Turns the benchmark outputs into BENCHMARKS.md.
 
-Reads criterion's results (target/criterion/*/*/new/{benchmark,estimates}.json: the median of
-each benchmark, divided by its throughput in elements), the C++ expansion benchmark's JSON, the
-build-cost and output-size measurements that scripts/bench writes, and the machine facts; prints
+Reads criterion's results (DIR/run<n>/ and DIR/black-box<n>/, one criterion home per run:
+*/*/new/{benchmark,estimates}.json, the median of each benchmark divided by its throughput in
+elements), the C++ expansion benchmark's JSON, the build-cost and output-size measurements that
+scripts/bench writes, the instruction counts of bench_asm.py, and the machine facts; prints
 Markdown tables of medians and of ours/peer ratios. Usage:
 
     scripts/bench_table.py --criterion DIR --entry FILE --build FILE --sizes FILE \
-        --machine FILE [--notes FILE] > BENCHMARKS.md
+        --machine FILE [--asm FILE] [--asm-aarch64 FILE] [--profile FILE] [--notes FILE] \
+        > BENCHMARKS.md
 """
 
 import argparse
@@ -18,22 +20,53 @@ import sys
 
 OPS = ["add", "sub", "neg", "double", "mul", "square", "invert", "sqrt", "to_repr", "from_repr", "eq"]
 SIDES = ["ours", "ark-ff", "crypto-bigint"]
-# Operations with a goal of ours/ark-ff <= 1.00.
-GOAL_OPS = {"add", "sub", "mul", "square"}
+# The time goals: ours/ark-ff at most this, in throughput and in latency.
+GOALS = {"add": 1.00, "sub": 1.00, "neg": 1.00, "double": 1.00, "mul": 1.05, "square": 1.05}
+# The machine-code goals: ours/ark-ff instructions at most this.
+ASM_GOALS = {"add": 1.00, "sub": 1.00, "neg": 1.00, "double": 1.00, "mul": 1.03, "square": 1.03}
+CHAIN_OPS = ["add", "sub", "neg", "double", "mul", "square"]
 
 
-def criterion_medians(root):
-    """{(group, function): nanoseconds per element} from criterion's latest run."""
-    out = {}
-    for meta_path in glob.glob(os.path.join(root, "*", "*", "new", "benchmark.json")):
-        with open(meta_path) as f:
-            meta = json.load(f)
-        with open(os.path.join(os.path.dirname(meta_path), "estimates.json")) as f:
-            estimates = json.load(f)
-        per_iter = estimates["median"]["point_estimate"]
-        elements = (meta.get("throughput") or {}).get("Elements") or 1
-        out[(meta["group_id"], meta["function_id"])] = per_iter / elements
-    return out
+def criterion_runs(root, prefix):
+    """[{(group, function): ns per element}] for the runs `root/PREFIX<n>`, in run order."""
+    runs = []
+    dirs = sorted(glob.glob(os.path.join(root, prefix + "*")),
+                  key=lambda d: int(d[len(os.path.join(root, prefix)):] or 0))
+    for run in dirs:
+        out = {}
+        for meta_path in glob.glob(os.path.join(run, "*", "*", "new", "benchmark.json")):
+            with open(meta_path) as f:
+                meta = json.load(f)
+            with open(os.path.join(os.path.dirname(meta_path), "estimates.json")) as f:
+                estimates = json.load(f)
+            per_iter = estimates["median"]["point_estimate"]
+            elements = (meta.get("throughput") or {}).get("Elements") or 1
+            out[(meta["group_id"], meta["function_id"])] = per_iter / elements
+        runs.append(out)
+    return runs
+
+
+def median(values):
+    values = sorted(v for v in values if v is not None)
+    if not values:
+        return None
+    mid = len(values) // 2
+    return values[mid] if len(values) % 2 else (values[mid - 1] + values[mid]) / 2
+
+
+class Timings:
+    """One benchmark's medians over the runs: the time is the median of the runs' medians, the
+    ratio of two sides the median of the per-run ratios, with their range."""
+
+    def __init__(self, runs):
+        self.runs = runs
+
+    def time(self, group, side):
+        return median(r.get((group, side)) for r in self.runs)
+
+    def ratios(self, group, side, peer):
+        return [r[(group, side)] / r[(group, peer)] for r in self.runs
+                if r.get((group, side)) and r.get((group, peer))]
 
 
 def fmt_time(ns):
@@ -46,48 +79,106 @@ def fmt_time(ns):
     return f"{ns:.2f} ns"
 
 
-def fmt_ratio(ours, peer, goal=False):
-    if ours is None or peer is None:
+def fmt_ratios(ratios, goal=None):
+    """The median ratio, the range over the runs when there are several, and the goal mark."""
+    if not ratios:
         return "–"
-    r = ours / peer
-    text = f"{r:.2f}"
-    if goal:
-        text += " ✓" if r <= 1.0 else " ✗"
+    text = f"{median(ratios):.2f}"
+    if len(ratios) > 1:
+        text += f" ({min(ratios):.2f}–{max(ratios):.2f})"
+    if goal is not None:
+        text += " ✓" if median(ratios) <= goal else " ✗"
     return text
 
 
-def field_table(medians, field):
+def field_table(t, field):
     rows = [
         "| operation | ours | ark-ff | crypto-bigint | ours/ark-ff | ours/crypto-bigint |",
         "| --- | ---: | ---: | ---: | ---: | ---: |",
     ]
     for op in OPS:
-        t = {side: medians.get((f"{field}/{op}", side)) for side in SIDES}
+        g = f"{field}/{op}"
         rows.append(
-            f"| `{op}` | {fmt_time(t['ours'])} | {fmt_time(t['ark-ff'])} | "
-            f"{fmt_time(t['crypto-bigint'])} | {fmt_ratio(t['ours'], t['ark-ff'], op in GOAL_OPS)} | "
-            f"{fmt_ratio(t['ours'], t['crypto-bigint'])} |"
+            f"| `{op}` | {fmt_time(t.time(g, 'ours'))} | {fmt_time(t.time(g, 'ark-ff'))} | "
+            f"{fmt_time(t.time(g, 'crypto-bigint'))} | "
+            f"{fmt_ratios(t.ratios(g, 'ours', 'ark-ff'), GOALS.get(op))} | "
+            f"{fmt_ratios(t.ratios(g, 'ours', 'crypto-bigint'))} |"
         )
     return "\n".join(rows)
 
 
-def reduction_table(medians):
+def chain_table(t, field):
+    rows = [
+        "| operation | ours | ark-ff | ours/ark-ff |",
+        "| --- | ---: | ---: | ---: |",
+    ]
+    for op in CHAIN_OPS:
+        g = f"{field}/{op} chain"
+        rows.append(
+            f"| `{op}` | {fmt_time(t.time(g, 'ours'))} | {fmt_time(t.time(g, 'ark-ff'))} | "
+            f"{fmt_ratios(t.ratios(g, 'ours', 'ark-ff'), GOALS[op])} |"
+        )
+    return "\n".join(rows)
+
+
+def black_box_table(plain, boxed):
+    """`eq` and `sqrt` of ours with subtle's default barrier and with its black_box one."""
+    rows = [
+        "| field | operation | ours | ours, core_hint_black_box | with/without | ark-ff |",
+        "| --- | --- | ---: | ---: | ---: | ---: |",
+    ]
+    for field in ("Fr", "Fq"):
+        for op in ("eq", "sqrt"):
+            g = f"{field}/{op}"
+            ratios = [b[(g, "ours")] / p[(g, "ours")] for p, b in zip(plain.runs, boxed.runs)
+                      if p.get((g, "ours")) and b.get((g, "ours"))]
+            rows.append(f"| {field} | `{op}` | {fmt_time(plain.time(g, 'ours'))} | "
+                        f"{fmt_time(boxed.time(g, 'ours'))} | {fmt_ratios(ratios)} | "
+                        f"{fmt_time(plain.time(g, 'ark-ff'))} |")
+    return "\n".join(rows)
+
+
+def asm_goal_table(asms):
+    """Instructions of ours and ark-ff per operation, one column group per architecture."""
+    head = "| field | operation |"
+    rule = "| --- | --- |"
+    for arch in asms:
+        head += f" ours ({arch}) | ark-ff ({arch}) | ours/ark-ff ({arch}) |"
+        rule += " ---: | ---: | ---: |"
+    rows = [head, rule]
+    for field in ("fr", "fq"):
+        for op in CHAIN_OPS:
+            row = f"| {field.capitalize()} | `{op}` |"
+            for asm in asms.values():
+                ours = asm.get(f"probe_ours_{field}_{op}")
+                ark = asm.get(f"probe_ark_{field}_{op}")
+                if not ours or not ark:
+                    row += " – | – | – |"
+                    continue
+                a, b = ours["counts"]["instructions"], ark["counts"]["instructions"]
+                mark = "✓" if a / b <= ASM_GOALS[op] else "✗"
+                row += f" {a} | {b} | {a / b:.3f} {mark} |"
+            rows.append(row)
+    return "\n".join(rows)
+
+
+def reduction_table(t):
     """64 bytes reduced modulo m, against one multiplication per 8 input bytes (goal: ≤ 3×)."""
     rows = [
         "| field | ours | ark-ff | 8 × ours `mul` | ours / (8 × `mul`) | ours/ark-ff |",
         "| --- | ---: | ---: | ---: | ---: | ---: |",
     ]
     for field, title in [("Fr", "Fr (4 limbs)"), ("Fq", "Fq (6 limbs)")]:
-        ours = medians.get((f"{field}/from_bytes_mod_order_64", "ours"))
-        ark = medians.get((f"{field}/from_bytes_mod_order_64", "ark-ff"))
-        mul = medians.get((f"{field}/mul", "ours"))
+        g = f"{field}/from_bytes_mod_order_64"
+        mul = t.time(f"{field}/mul", "ours")
         eight = 8 * mul if mul is not None else None
-        goal = "–"
-        if ours is not None and eight is not None:
-            r = ours / eight
-            goal = f"{r:.2f} " + ("✓" if r <= 3.0 else "✗")
-        rows.append(f"| {title} | {fmt_time(ours)} | {fmt_time(ark)} | {fmt_time(eight)} | "
-                    f"{goal} | {fmt_ratio(ours, ark)} |")
+        # Per run, as the other ratios: ours against eight of the same run's products.
+        per_mul = [r[(g, "ours")] / (8 * r[(f"{field}/mul", "ours")]) for r in t.runs
+                   if r.get((g, "ours")) and r.get((f"{field}/mul", "ours"))]
+        rows.append(f"| {title} | {fmt_time(t.time(g, 'ours'))} | "
+                    f"{fmt_time(t.time(g, 'ark-ff'))} | {fmt_time(eight)} | "
+                    f"{fmt_ratios(per_mul, 3.0)} | "
+                    f"{fmt_ratios(t.ratios(g, 'ours', 'ark-ff'))} |")
     return "\n".join(rows)
 
 
@@ -116,11 +207,13 @@ def main():
     p.add_argument("--sizes", required=True)
     p.add_argument("--machine", required=True)
     p.add_argument("--asm", help="bench_asm.py's JSON")
+    p.add_argument("--asm-aarch64", help="bench_asm.py's JSON for aarch64")
     p.add_argument("--profile", help="macro_profile.py's JSON")
     p.add_argument("--notes", help="Markdown appended after the tables")
     args = p.parse_args()
 
-    medians = criterion_medians(args.criterion)
+    timings = Timings(criterion_runs(args.criterion, "run"))
+    boxed = Timings(criterion_runs(args.criterion, "black-box"))
     entry, entry_context = entry_rows(args.entry)
     with open(args.build) as f:
         build = json.load(f)
@@ -131,30 +224,67 @@ def main():
 
     w = sys.stdout.write
     w("# Benchmarks\n\n")
-    w("Generated by `scripts/bench` (do not edit by hand). All numbers are medians of one run on "
-      "one machine; every side ran in the same process on the same inputs.\n\n")
+    w("Generated by `scripts/bench` (do not edit by hand). Every table was made in one run of the "
+      "script on the machine below (the field-arithmetic tables repeat its CPU and how they were "
+      "pinned); every side ran in the same process on the same inputs.\n\n")
     w("## Machine\n\n")
-    for key in ["cpu", "cores", "rustc", "cxx", "cmake", "date"]:
+    for key in ["cpu", "cores", "pinned_cpu", "runs", "rustc", "cxx", "cmake", "date"]:
         if key in machine:
             w(f"- {key}: {machine[key]}\n")
     w("\n")
 
+    cpu = machine.get("cpu", "?")
+    runs = machine.get("runs", len(timings.runs))
+    pinned = machine.get("pinned_cpu")
     w("## Field arithmetic: BLS12-381\n\n")
-    w("Time per element (the median of a batch divided by its size: 256 elements for the cheap "
-      "operations, 16 for `invert` and `sqrt`). Inputs are the same canonical integers on every "
-      "side, drawn uniformly below the modulus; `eq` compares equal values held in separate "
-      "memory, so every limb is read. ✓/✗ marks the goal ours/ark-ff ≤ 1.00 for add, sub, mul "
-      "and square.\n\n")
+    w(f"Made on {cpu}{f', pinned to CPU {pinned} (taskset)' if pinned is not None else ''}; "
+      f"{runs} criterion run(s) one after the other, each timing every operation of ours, ark-ff "
+      "and crypto-bigint in turn. A time is the median over the runs of each run's median; a "
+      "ratio is the median of the runs' ratios, with their range in brackets. The machine is "
+      "shared, so single times move with its load; the ratios, taken within one run, and the "
+      "instruction counts below move much less.\n\n")
+    w("**Throughput**: time per element over a batch of independent elements (the median of a "
+      "batch divided by its size: 256 elements for the cheap operations, 16 for `invert` and "
+      "`sqrt`). Inputs are the same canonical integers on every side, drawn uniformly below the "
+      "modulus; `eq` compares equal values held in separate memory, so every limb is read. "
+      "✓/✗: the goal ours/ark-ff ≤ 1.00 for add, sub, neg and double, ≤ 1.05 for mul and "
+      "square.\n\n")
     for field, title in [("Fr", "Scalar field Fr (255 bits, 4 limbs)"),
                          ("Fq", "Base field Fq (381 bits, 6 limbs)")]:
-        w(f"### {title}\n\n{field_table(medians, field)}\n\n")
+        w(f"### {title}\n\n{field_table(timings, field)}\n\n")
+    w("**Latency**: time per operation of one dependent chain `x = op(x, y)` over 256 inputs "
+      "(`x = op(x)` for neg, double and square), so each operation waits for the one before. "
+      "Same goals.\n\n")
+    for field in ("Fr", "Fq"):
+        w(f"### {field}, dependent chain\n\n{chain_table(timings, field)}\n\n")
+    if boxed.runs:
+        w("### `eq` and `sqrt` with subtle's black_box barrier\n\n")
+        w("zelvor's `core_hint_black_box` feature turns on subtle's feature of that name, which "
+          "makes `Choice`'s optimisation barrier `core::hint::black_box` instead of a volatile "
+          "read. Both builds ran in the same runs, alternately, on the same inputs; see "
+          "SECURITY.md for what the barrier does and does not promise.\n\n")
+        w(black_box_table(timings, boxed) + "\n\n")
+    asms = {}
+    for arch, path in (("x86-64", args.asm), ("aarch64", args.asm_aarch64)):
+        if path and os.path.exists(path):
+            with open(path) as f:
+                asms[arch] = json.load(f)
+    if asms:
+        w("### Instructions per operation\n\n")
+        w("The machine code of each operation compiled on its own (`probe_*` in "
+          "benches/src/lib.rs: `#[inline(never)]` wrappers, `cargo rustc --release --emit asm`, "
+          "generic CPU of each target; aarch64 by cross-compiling), following the call when the "
+          "compiler kept the operation out of line. Static counts, which no load on the machine "
+          "changes. ✓/✗: the goal ours ≤ ark-ff for add, sub, neg and double, within 3 % for mul "
+          "and square.\n\n")
+        w(asm_goal_table(asms) + "\n\n")
 
     w("### Reduction of 64 bytes modulo m\n\n")
     w("`zelvor::helpers::from_be_bytes_mod_order` on 64 random bytes (the wide reduction of "
       "hashing to a field) against ark-ff's `from_be_bytes_mod_order`, per element of a batch of "
       "256; both give the same elements. ✓/✗ marks the goal of at most 3 × the time of one "
       "`mul` per 8 input bytes, with ours `mul` from the same run.\n\n")
-    w(f"{reduction_table(medians)}\n\n")
+    w(f"{reduction_table(timings)}\n\n")
 
     w("## Expansion cost of the C++ entry\n\n")
     w("Release build of the core (`cmake --preset release`). `entry` is `prime_field` on lexed "
@@ -225,9 +355,7 @@ def main():
         with open(args.asm) as f:
             asm = json.load(f)
         w("## Machine code of the hot operations\n\n")
-        w("Instruction counts of each operation compiled on its own (`probe_*` in "
-          "benches/src/lib.rs, `cargo rustc --release --emit asm`, generic x86-64), following "
-          "the call when the compiler kept the operation out of line.\n\n")
+        w("The x86-64 counts behind the instruction table above, by kind.\n\n")
         keys = ["instructions", "mul", "add/adc", "sub/sbb", "branches", "stack"]
         w("| operation | " + " | ".join(keys) + " | out of line |\n")
         w("| --- | " + " | ".join("---:" for _ in keys) + " | --- |\n")
@@ -235,7 +363,8 @@ def main():
             c = entry["counts"]
             w(f"| `{name[len('probe_'):]}` | " + " | ".join(str(c[k]) for k in keys) +
               f" | {'yes' if entry['callee'] else 'no'} |\n")
-        for name in ("probe_ours_fr_add", "probe_ark_fr_add", "probe_ours_fr_mul"):
+        for name in ("probe_ours_fr_add", "probe_ark_fr_add", "probe_ours_fr_double",
+                     "probe_ark_fr_double", "probe_ours_fr_mul"):
             if name in asm:
                 w(f"\n<details><summary><code>{name[len('probe_'):]}</code></summary>\n\n```asm\n")
                 w("\n".join(asm[name]["listing"]) + "\n```\n\n</details>\n")

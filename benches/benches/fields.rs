@@ -140,6 +140,46 @@ macro_rules! field_benches {
         each!("to_repr", BATCH, |x in a, y in b| BenchField::to_bytes(x));
         each!("from_repr", BATCH, |x in bytes, y in b| F::from_bytes(x));
         each!("eq", BATCH, |x in a, y in a_again| BenchField::equals(x, y));
+
+        // Latency: one dependent chain `x = op(x, y)` through the batch, so each operation
+        // waits for the one before it.
+        macro_rules! chain {
+            ($op:literal, |$x:ident, $y:ident| $body:expr) => {
+                chain_group!($c, $field, $op, ["ours" => $ours: ours, "ark-ff" => $ark: ark],
+                    |$x, $y| $body)
+            };
+        }
+        chain!("add", |x, y| BenchField::add(&x, y));
+        chain!("sub", |x, y| BenchField::sub(&x, y));
+        chain!("neg", |x, y| BenchField::neg(&x));
+        chain!("double", |x, y| BenchField::double(&x));
+        chain!("mul", |x, y| BenchField::mul(&x, y));
+        chain!("square", |x, y| BenchField::square(&x));
+    }};
+}
+
+/// A group `FIELD/OP chain`: per side, `$x` starts at the first input and becomes
+/// `$body` once for each `$y` of the second column, a chain of `BATCH` dependent operations.
+macro_rules! chain_group {
+    ($c:expr, $field:expr, $op:literal, [$($side:literal => $ty:ty : $inp:expr),*],
+     |$x:ident, $y:ident| $body:expr) => {{
+        let mut group = $c.benchmark_group(format!("{}/{} chain", $field, $op));
+        group.throughput(Throughput::Elements(BATCH as u64));
+        $({
+            let inputs: &Inputs<$ty> = &$inp;
+            let (start, ys) = (inputs.a[0], &inputs.b[..BATCH]);
+            group.bench_function($side, |bench| {
+                bench.iter(|| {
+                    let mut $x = black_box(start);
+                    for $y in black_box(ys) {
+                        let _ = $y;
+                        $x = $body;
+                    }
+                    black_box($x)
+                })
+            });
+        })*
+        group.finish();
     }};
 }
 

@@ -381,6 +381,8 @@ pub mod probe {
         )*};
         (@call add, $ty:ty, $a:ident, $b:ident) => { <$ty as BenchField>::add($a, $b) };
         (@call sub, $ty:ty, $a:ident, $b:ident) => { <$ty as BenchField>::sub($a, $b) };
+        (@call neg, $ty:ty, $a:ident, $b:ident) => { <$ty as BenchField>::neg($a) };
+        (@call double, $ty:ty, $a:ident, $b:ident) => { <$ty as BenchField>::double($a) };
         (@call mul, $ty:ty, $a:ident, $b:ident) => { <$ty as BenchField>::mul($a, $b) };
         (@call square, $ty:ty, $a:ident, $b:ident) => { <$ty as BenchField>::square($a) };
     }
@@ -388,19 +390,27 @@ pub mod probe {
     probes! {
         probe_ours_fr_add: ours::Fr => add;
         probe_ours_fr_sub: ours::Fr => sub;
+        probe_ours_fr_neg: ours::Fr => neg;
+        probe_ours_fr_double: ours::Fr => double;
         probe_ours_fr_mul: ours::Fr => mul;
         probe_ours_fr_square: ours::Fr => square;
         probe_ark_fr_add: ark_bls12_381::Fr => add;
         probe_ark_fr_sub: ark_bls12_381::Fr => sub;
+        probe_ark_fr_neg: ark_bls12_381::Fr => neg;
+        probe_ark_fr_double: ark_bls12_381::Fr => double;
         probe_ark_fr_mul: ark_bls12_381::Fr => mul;
         probe_ark_fr_square: ark_bls12_381::Fr => square;
         probe_cbi_fr_mul: cbi::Fr => mul;
         probe_ours_fq_add: ours::Fq => add;
         probe_ours_fq_sub: ours::Fq => sub;
+        probe_ours_fq_neg: ours::Fq => neg;
+        probe_ours_fq_double: ours::Fq => double;
         probe_ours_fq_mul: ours::Fq => mul;
         probe_ours_fq_square: ours::Fq => square;
         probe_ark_fq_add: ark_bls12_381::Fq => add;
         probe_ark_fq_sub: ark_bls12_381::Fq => sub;
+        probe_ark_fq_neg: ark_bls12_381::Fq => neg;
+        probe_ark_fq_double: ark_bls12_381::Fq => double;
         probe_ark_fq_mul: ark_bls12_381::Fq => mul;
         probe_ark_fq_square: ark_bls12_381::Fq => square;
     }

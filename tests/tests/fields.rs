@@ -557,6 +557,63 @@ fn check_arithmetic<F: Described>(random: usize) {
     assert_eq!(sorted, by_value, "{name}: sort order");
 }
 
+/// The carry and borrow chains on the values where their faults hide: canonical values just below
+/// m and small ones, so that sums and differences land on either side of m and of 0; values whose
+/// limbs are all ones in a limb pattern; and elements whose Montgomery limbs are all ones in such a
+/// pattern or just below m. Every pair goes through add, sub and mul, every value through neg,
+/// double and square.
+fn check_carry_edges<F: Described>() {
+    let rf = Reference::of::<F>();
+    let name = F::NAME;
+    let n = F::LIMBS;
+    // Limb patterns: every subset for up to four limbs; for wider fields single limbs, the low
+    // limbs up to each boundary and the high limbs down to it.
+    let mut masks: Vec<Vec<bool>> = Vec::new();
+    if n <= 4 {
+        masks.extend((1..1u32 << n).map(|bits| (0..n).map(|i| bits >> i & 1 == 1).collect()));
+    } else {
+        for k in 0..n {
+            masks.push((0..n).map(|i| i == k).collect());
+            masks.push((0..n).map(|i| i <= k).collect());
+            masks.push((0..n).map(|i| i >= k).collect());
+        }
+    }
+    let ones = |mask: &[bool]| {
+        let words: Vec<u64> = mask
+            .iter()
+            .map(|&on| if on { u64::MAX } else { 0 })
+            .collect();
+        BigUint::from_slice(&to_u32_digits(&words))
+    };
+    // 0..=3 and m − 4..=m − 1, reduced: the smallest fields have fewer elements than that.
+    let mut values: Vec<BigUint> = (0..4u32).map(|k| BigUint::from(k) % &rf.m).collect();
+    values.extend((1..=4u32).map(|k| (&rf.m * 4u32 - k) % &rf.m));
+    for mask in &masks {
+        let pattern = ones(mask);
+        values.push(&pattern % &rf.m);
+        values.push(rf.value_of_mont(&(&pattern % &rf.m)));
+    }
+    for k in 1..=4u32 {
+        values.push(rf.value_of_mont(&((&rf.m * 4u32 - k) % &rf.m)));
+    }
+    values.sort();
+    values.dedup();
+    let elems: Vec<F> = values.iter().map(elem::<F>).collect();
+
+    for (v, x) in values.iter().zip(&elems) {
+        assert_eq!(res(&rf, &-*x), rf.neg(v), "{name}: -{v}");
+        assert_eq!(res(&rf, &x.double()), rf.add(v, v), "{name}: double({v})");
+        assert_eq!(res(&rf, &x.square()), rf.mul(v, v), "{name}: square({v})");
+    }
+    for (a, x) in values.iter().zip(&elems) {
+        for (b, y) in values.iter().zip(&elems) {
+            assert_eq!(res(&rf, &(*x + y)), rf.add(a, b), "{name}: {a} + {b}");
+            assert_eq!(res(&rf, &(*x - y)), rf.sub(a, b), "{name}: {a} - {b}");
+            assert_eq!(res(&rf, &(*x * y)), rf.mul(a, b), "{name}: {a} * {b}");
+        }
+    }
+}
+
 fn check_sqrt<F: Described>(random: usize) {
     let rf = Reference::of::<F>();
     let name = F::NAME;
@@ -783,6 +840,11 @@ macro_rules! battery {
             #[test]
             fn arithmetic() {
                 check_arithmetic::<F>($random);
+            }
+
+            #[test]
+            fn carry_edges() {
+                check_carry_edges::<F>();
             }
 
             #[test]

@@ -3,8 +3,11 @@
 //! The generated code reaches every outside crate through these paths, so a
 //! user of the derive needs no dependency other than `zelvor` itself. The
 //! three word helpers are the building blocks of the unrolled multi-limb
-//! arithmetic; each is written in the form the compiler lowers to plain
-//! add-with-carry, subtract-with-borrow and widening-multiply instructions.
+//! arithmetic. They are plain integer arithmetic, without intrinsics, so they
+//! stay `const fn` and portable; each is in the form that, inlined into the
+//! emitted bodies, compiled to the fewest instructions on x86-64 and aarch64
+//! of the forms measured (the machine code and the reasons are in the
+//! repository's BENCHMARKS.md).
 
 /// The constant-time primitives crate the field traits are written against.
 pub use subtle;
@@ -28,6 +31,11 @@ pub use rand_core;
 /// assert_eq!(adc(u64::MAX, 1, 0), (0, 1));
 /// assert_eq!(adc(u64::MAX, u64::MAX, 1), (u64::MAX, 1));
 /// ```
+// One `u128` sum, exact for every input. A pair of `overflowing_add`s with the carries or-ed
+// makes the chain of a sum of two variables one `add`/`adc` per limb, but it is only exact when
+// the carry out is at most 1, LLVM rewrites the overflow of an addition of a constant (the
+// modulus, in subtraction) into compares, and it lengthens the Montgomery reduction on aarch64:
+// the emitted bodies came out longer overall.
 #[inline(always)]
 #[must_use]
 pub const fn adc(a: u64, b: u64, carry: u64) -> (u64, u64) {
