@@ -30,9 +30,9 @@ toy_field!(
 
 /// Every format of `x.display()` against the same format of `v`.
 macro_rules! same_as_u64 {
-    ($x:expr, $v:expr, $($spec:literal),*) => {{
+    ($x:expr, $v:expr, $($fmt:literal),*) => {{
         let (x, v) = ($x, $v);
-        $(assert_eq!(format!($spec, x.display()), format!($spec, v), "{} {v}", $spec);)*
+        $(assert_eq!(format!($fmt, x.display()), format!($fmt, v), "{} {v}", $fmt);)*
     }};
 }
 
