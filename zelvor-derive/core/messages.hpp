@@ -139,6 +139,7 @@ inline std::string composite_modulus(std::string_view name, std::string_view why
 inline std::string divisible_by(std::uint32_t p) {
   return "it is divisible by " + std::to_string(p);
 }
+inline constexpr std::string_view kPerfectSquare = "it is a perfect square";
 inline std::string not_strong_probable_prime(std::string_view base) {
   return "it is not a strong probable prime to base " + std::string(base);
 }

@@ -216,7 +216,7 @@ std::string composite_why(const Primality& p) {
     case V::MillerRabin:
       return messages::not_strong_probable_prime("2");
     case V::Square:
-      return "it is a perfect square";
+      return std::string(messages::kPerfectSquare);
     case V::Lucas:
       return "it is a strong probable prime to base 2 but not a strong Lucas probable prime";
     case V::ProbablePrime:
