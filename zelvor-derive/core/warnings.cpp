@@ -174,16 +174,17 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
   const auto generator_warning = [&](ParamWarning::Kind kind, std::string note) {
     out.push_back({std::string(attributes::kGenerator), generator_span, std::move(note), kind});
   };
+  // For m = 3 (mod 4) sqrt is a fixed power, which needs no generator.
+  const bool tonelli_shanks = (zero || residue) && numtheory::trailing_zeros(m1) > 1;
   if (zero) {
     generator_warning(ParamWarning::Kind::ZeroGenerator,
-                      messages::zero_generator(written, name, fix));
+                      messages::zero_generator(written, name, tonelli_shanks, fix));
   } else if (generator >= m) {
     generator_warning(ParamWarning::Kind::GeneratorNotBelow,
                       messages::generator_not_below(written, name, g.to_decimal()));
   }
   if (primality.prime() && !zero) {
     if (residue) {
-      const bool tonelli_shanks = numtheory::trailing_zeros(m1) > 1;
       generator_warning(ParamWarning::Kind::ResidueGenerator,
                         messages::residue_generator(written, name, tonelli_shanks, fix));
     } else if (missed && !missed->empty()) {
