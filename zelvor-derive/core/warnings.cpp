@@ -147,8 +147,9 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
   // strong pseudoprime to some bases (1093^2 to base 2), and every Jacobi symbol mod it is 1.
   const bool zero = g.is_zero();
   const bool residue = primality.prime() && !zero && numtheory::jacobi(g, m) == 1;
-  std::string fix(messages::kWriteAnyGenerator);
-  if (primality.prime() && (zero || residue || (missed && !missed->empty()))) {
+  const bool flagged = zero || residue || (missed && !missed->empty());
+  std::string fix;  // what to write instead of a flagged generator
+  if (primality.prime() && flagged) {
     if ((zero || residue) && numtheory::is_square(m)) {
       primality = {numtheory::Primality::Verdict::Square, 0};
     } else {
@@ -161,6 +162,7 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
       }
     }
   }
+  if (flagged && fix.empty()) fix = messages::kWriteAnyGenerator;
   if (!primality.prime()) {
     using V = numtheory::Primality::Verdict;
     const std::string why =
