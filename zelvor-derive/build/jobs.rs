@@ -331,6 +331,11 @@ pub fn auth(flags: &str) -> Option<&str> {
 /// The jobserver `auth` names: `R,W` (inherited descriptors) or `fifo:PATH`.
 fn open(auth: &str) -> Option<Pipe> {
     if let Some(path) = auth.strip_prefix("fifo:") {
+        // Looked at before it is opened: opening something else, such as a serial line, can
+        // wait forever or have effects of its own.
+        if !std::fs::metadata(path).ok()?.file_type().is_fifo() {
+            return None;
+        }
         // Read and write: opening a fifo for one only would wait for the other side.
         let file = File::options().read(true).write(true).open(path).ok()?;
         let fifo = file.metadata().ok()?.file_type().is_fifo();
