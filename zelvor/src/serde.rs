@@ -154,7 +154,7 @@ impl<'de, R: Default + AsMut<[u8]>> Visitor<'de> for ReprVisitor<R> {
         let len = Self::len();
         write!(
             f,
-            "{len} canonical bytes (as {} hex digits in text)",
+            "{len} canonical bytes (as {} lower-case hex digits in text)",
             2 * len
         )
     }
