@@ -71,6 +71,12 @@ fn inputs<F: Described>(order: Endianness, random: usize) -> Vec<Vec<u8>> {
     let m = modulus::<F>();
     let repr_len = 8 * F::LIMBS;
     let mut rng = SplitMix64::new(0x000b_17e5 ^ F::LIMBS as u64);
+    // The reduction's chunk width, and lengths at and around its multiples.
+    let width = if F::CAPACITY < 64 {
+        8
+    } else {
+        F::CAPACITY as usize / 8
+    };
     let lengths = [
         0,
         1,
@@ -83,6 +89,11 @@ fn inputs<F: Described>(order: Endianness, random: usize) -> Vec<Vec<u8>> {
         repr_len + 16,
         2 * repr_len,
         5 * repr_len + 3,
+        width,
+        width + 1,
+        2 * width - 1,
+        2 * width,
+        3 * width,
     ];
     let mut out = Vec::new();
     for len in lengths {

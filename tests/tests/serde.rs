@@ -71,9 +71,11 @@ fn check<F: Described>() {
             &bytes[..],
             "{name}: JSON round trip of the repr"
         );
-        // Upper-case digits read the same.
-        let upper: Element<F> = serde_json::from_str(&format!("{:?}", h.to_uppercase())).unwrap();
-        assert!(upper.0 == x, "{name}: upper-case hex");
+        // Only the text written reads back: upper-case digits are a second encoding.
+        if h.bytes().any(|c| c.is_ascii_alphabetic()) {
+            let upper = serde_json::from_str::<Element<F>>(&format!("{:?}", h.to_uppercase()));
+            assert!(upper.is_err(), "{name}: upper-case hex {h}");
+        }
 
         let binary = bincode::serialize(&record).unwrap();
         assert_eq!(
@@ -128,6 +130,7 @@ fn check<F: Described>() {
         (String::new(), "invalid length"),
         (format!("0x{}", &good[2..]), "invalid value"),
         (format!("{}zz", &good[2..]), "invalid value"),
+        (format!("{}0A", &good[2..]), "invalid value"),
         (format!("{} ", &good[1..]), "invalid value"),
         (format!("{}é", &good[2..]), "invalid"),
     ];

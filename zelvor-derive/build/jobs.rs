@@ -331,22 +331,38 @@ pub fn auth(flags: &str) -> Option<&str> {
 /// The jobserver `auth` names: `R,W` (inherited descriptors) or `fifo:PATH`.
 fn open(auth: &str) -> Option<Pipe> {
     if let Some(path) = auth.strip_prefix("fifo:") {
+        // Looked at before it is opened: opening something else, such as a serial line, can
+        // wait forever or have effects of its own.
+        if !std::fs::metadata(path).ok()?.file_type().is_fifo() {
+            return None;
+        }
         // Read and write: opening a fifo for one only would wait for the other side.
         let file = File::options().read(true).write(true).open(path).ok()?;
         let fifo = file.metadata().ok()?.file_type().is_fifo();
         return fifo.then_some(Pipe::Fifo(file));
     }
     let (read, write) = auth.split_once(',')?;
-    Some(Pipe::Inherited {
-        read: inherited(read)?,
-        write: inherited(write)?,
-    })
+    let (read, read_meta) = inherited(read)?;
+    let (write, write_meta) = inherited(write)?;
+    // The byte written on close to end the helper's read must arrive at that read: two
+    // different pipes would leave the build waiting forever. Linux gives both ends of a pipe
+    // one inode; other systems may not, and keep the descriptors unchecked.
+    #[cfg(target_os = "linux")]
+    {
+        use std::os::unix::fs::MetadataExt;
+        if (read_meta.dev(), read_meta.ino()) != (write_meta.dev(), write_meta.ino()) {
+            return None;
+        }
+    }
+    #[cfg(not(target_os = "linux"))]
+    let _ = (read_meta, write_meta);
+    Some(Pipe::Inherited { read, write })
 }
 
-/// The inherited descriptor `fd`, if it is open and a pipe: make names descriptors to a
-/// command it does not mark as recursive without passing them, and one of that number may
-/// then be anything or nothing.
-fn inherited(fd: &str) -> Option<ManuallyDrop<File>> {
+/// The inherited descriptor `fd` and what it refers to, if it is open and a pipe: make names
+/// descriptors to a command it does not mark as recursive without passing them, and one of
+/// that number may then be anything or nothing.
+fn inherited(fd: &str) -> Option<(ManuallyDrop<File>, std::fs::Metadata)> {
     let fd: RawFd = fd.parse().ok().filter(|fd| *fd >= 0)?;
     // Checked by path: the standard library has no safe way to ask about a bare descriptor.
     let meta = std::fs::metadata(format!("/dev/fd/{fd}")).ok()?;
@@ -356,5 +372,5 @@ fn inherited(fd: &str) -> Option<ManuallyDrop<File>> {
     // SAFETY: `fd` is open (just checked; nothing has opened or closed a file in between, see
     // `Jobs::from_env`), and the File is never dropped, so it never closes a descriptor that
     // belongs to the parent process.
-    Some(ManuallyDrop::new(unsafe { File::from_raw_fd(fd) }))
+    Some((ManuallyDrop::new(unsafe { File::from_raw_fd(fd) }), meta))
 }

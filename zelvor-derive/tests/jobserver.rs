@@ -153,3 +153,32 @@ fn tokens_come_from_the_pipe_and_the_same_bytes_go_back() {
         let _ = std::fs::remove_dir_all(path.parent().unwrap());
     }
 }
+
+/// Descriptors of two different pipes: a token lent to end the helper's read would go to the
+/// other pipe, and the build would wait for it forever. They are refused instead.
+#[cfg(target_os = "linux")]
+#[test]
+fn read_and_write_ends_of_different_pipes_are_refused() {
+    let (path_a, a) = fifo("mismatch-a");
+    let (path_b, mut b) = fifo("mismatch-b");
+    let fd = |f: &File| std::os::unix::io::AsRawFd::as_raw_fd(f);
+    let flags = format!("-j3 --jobserver-auth={},{}", fd(&a), fd(&b));
+    let (done, finished) = std::sync::mpsc::channel();
+    std::thread::spawn(move || {
+        let jobs = Jobs::from_flags(Some(&flags), 8);
+        jobs.want(2);
+        std::thread::sleep(Duration::from_millis(50));
+        let token = jobs.try_acquire().is_some();
+        drop(jobs);
+        let _ = done.send(token);
+    });
+    let token = finished
+        .recv_timeout(Duration::from_secs(5))
+        .expect("the client ends");
+    assert!(!token, "no token from a refused jobserver");
+    assert_eq!(drain(&mut b), b"", "nothing written to the other pipe");
+    drop(a);
+    for path in [path_a, path_b] {
+        let _ = std::fs::remove_dir_all(path.parent().unwrap());
+    }
+}

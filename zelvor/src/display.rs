@@ -3,6 +3,7 @@
 
 use core::fmt::{self, Write};
 
+use crate::helpers::{repr_order, Endianness};
 use crate::PrimeField;
 
 /// The canonical value of a [`PrimeField`] element (its integer in `0..m`), for formatting.
@@ -139,10 +140,10 @@ struct Magnitude<R> {
 impl<R: AsRef<[u8]> + AsMut<[u8]> + Default + Clone> Magnitude<R> {
     fn of<F: PrimeField<Repr = R>>(x: &F) -> Result<Self, fmt::Error> {
         let mut bytes = x.to_repr();
-        match layout::<F>() {
-            Layout::LittleEndian => {}
-            Layout::BigEndian => bytes.as_mut().reverse(),
-            Layout::Other => bytes = bits_of(x)?,
+        match repr_order::<F>() {
+            Some(Endianness::Little) => {}
+            Some(Endianness::Big) => bytes.as_mut().reverse(),
+            None => bytes = bits_of(x)?,
         }
         let len = bytes
             .as_ref()
@@ -198,33 +199,6 @@ impl<R: AsRef<[u8]> + AsMut<[u8]> + Default + Clone> Magnitude<R> {
             write!(out, "{top:x}")?;
             rest.iter().rev().try_for_each(|b| write!(out, "{b:02x}"))
         }
-    }
-}
-
-enum Layout {
-    LittleEndian,
-    BigEndian,
-    Other,
-}
-
-/// The representation's byte order, read off where the 1 of `ONE` sits.
-fn layout<F: PrimeField>() -> Layout {
-    let one = F::ONE.to_repr();
-    let bytes = one.as_ref();
-    let only_one_at = |at: usize| {
-        bytes
-            .iter()
-            .enumerate()
-            .all(|(i, b)| *b == u8::from(i == at))
-    };
-    if bytes.is_empty() {
-        Layout::Other
-    } else if only_one_at(0) {
-        Layout::LittleEndian
-    } else if only_one_at(bytes.len() - 1) {
-        Layout::BigEndian
-    } else {
-        Layout::Other
     }
 }
 

@@ -164,7 +164,9 @@ pub enum Endianness {
 }
 
 impl Endianness {
-    /// The byte order of `F`'s canonical representation ([`PrimeField::to_repr`]).
+    /// The byte order of `F`'s canonical representation ([`PrimeField::to_repr`]), read off
+    /// where the 1 of [`ONE`](crate::Field::ONE)'s representation sits (`Big` when it is not
+    /// a lone 1 at either end, so that the representation is not the integer's bytes).
     ///
     /// ```
     /// # include!("../tests/toy_field/mod.rs");
@@ -177,12 +179,8 @@ impl Endianness {
     /// # }
     /// ```
     pub fn of_repr<F: PrimeField>() -> Self {
-        // The representation has at least two bytes, and one is 1 in exactly one of them.
-        if F::ONE.to_repr().as_ref()[0] == 1 {
-            Endianness::Little
-        } else {
-            Endianness::Big
-        }
+        // Every derived field's representation is the integer's bytes in one of the orders.
+        repr_order::<F>().unwrap_or(Endianness::Big)
     }
 
     /// The index in an `len`-byte string of this order that holds the byte of weight 256^`k`.
@@ -191,6 +189,28 @@ impl Endianness {
             Endianness::Little => k,
             Endianness::Big => len - 1 - k,
         }
+    }
+}
+
+/// The byte order of `F`'s representation, read off where the 1 of [`ONE`](crate::Field::ONE)
+/// sits: none when its representation is not a lone 1 at either end.
+pub(crate) fn repr_order<F: PrimeField>() -> Option<Endianness> {
+    let one = F::ONE.to_repr();
+    let bytes = one.as_ref();
+    let only_one_at = |at: usize| {
+        bytes
+            .iter()
+            .enumerate()
+            .all(|(i, b)| *b == u8::from(i == at))
+    };
+    if bytes.is_empty() {
+        None
+    } else if only_one_at(0) {
+        Some(Endianness::Little)
+    } else if only_one_at(bytes.len() - 1) {
+        Some(Endianness::Big)
+    } else {
+        None
     }
 }
 

@@ -6,8 +6,9 @@
 //! human-readable formats such as JSON, and a fixed-length array of bytes
 //! (a tuple, with no length prefix) for binary ones such as bincode. Reading
 //! accepts exactly that and nothing else: a wrong length, a character that
-//! is not a hex digit, or bytes holding an integer at or above m are errors,
-//! never a value reduced modulo m.
+//! is not a lower-case hex digit, or bytes holding an integer at or above m
+//! are errors, never a value reduced modulo m. Each value so has exactly one
+//! encoding.
 //!
 //! Nothing here allocates, and the module builds without `std` or `alloc`:
 //! the hex text is written through `Serializer::collect_str` and decoded in
@@ -153,7 +154,7 @@ impl<'de, R: Default + AsMut<[u8]>> Visitor<'de> for ReprVisitor<R> {
         let len = Self::len();
         write!(
             f,
-            "{len} canonical bytes (as {} hex digits in text)",
+            "{len} canonical bytes (as {} lower-case hex digits in text)",
             2 * len
         )
     }
@@ -164,7 +165,12 @@ impl<'de, R: Default + AsMut<[u8]>> Visitor<'de> for ReprVisitor<R> {
         if text.len() != 2 * out.len() {
             return Err(E::invalid_length(text.len(), &self));
         }
-        let digit = |c: u8| (c as char).to_digit(16);
+        // Lower-case digits only, as written: each value has one text.
+        let digit = |c: u8| match c {
+            b'0'..=b'9' => Some(u32::from(c - b'0')),
+            b'a'..=b'f' => Some(u32::from(c - b'a' + 10)),
+            _ => None,
+        };
         for (byte, pair) in out.iter_mut().zip(text.as_bytes().chunks(2)) {
             match (digit(pair[0]), digit(pair[1])) {
                 (Some(hi), Some(lo)) => *byte = (hi * 16 + lo) as u8,
