@@ -139,16 +139,18 @@ inline std::string composite_modulus(std::string_view name, std::string_view why
 inline std::string divisible_by(std::uint32_t p) {
   return "it is divisible by " + std::to_string(p);
 }
+inline constexpr std::string_view kPerfectSquare = "it is a perfect square";
 inline std::string not_strong_probable_prime(std::string_view base) {
   return "it is not a strong probable prime to base " + std::string(base);
 }
 
-// Pinned by: warnings_denied.
-inline std::string zero_generator(std::string_view g, std::string_view name, std::string_view fix) {
+// `sqrt_misses` as for residue_generator below. Pinned by: warnings_denied.
+inline std::string zero_generator(std::string_view g, std::string_view name, bool sqrt_misses,
+                                  std::string_view fix) {
   return "the generator " + std::string(g) + " of " + std::string(name) +
          " is 0 modulo the modulus: the field uses 0, so MULTIPLICATIVE_GENERATOR, ROOT_OF_UNITY "
-         "and every constant derived from them are 0 and sqrt finds no root; " +
-         std::string(fix);
+         "and every constant derived from them are 0" +
+         (sqrt_misses ? " and sqrt finds no root" : "") + "; " + std::string(fix);
 }
 
 // `used`: g mod m. Pinned by: warnings_denied.

@@ -64,7 +64,13 @@ GroupPrimes group_primes(const BigUint& m, bool with_cofactor) {
 // smallest non-residue is far below it.
 constexpr std::uint32_t kMaxSuggestion = 1u << 12;
 
-std::string suggestion(const BigUint& m) {
+// The text of the suggestion, or the candidate whose strong test proved m composite after all.
+struct Suggestion {
+  std::string text;
+  std::optional<std::uint32_t> witness;
+};
+
+Suggestion suggestion(const BigUint& m) {
   const std::size_t limbs = m.limbs().size();
   const std::size_t max_powers = std::clamp<std::size_t>(2048 / (limbs * limbs), 2, 16);
   const GroupPrimes primes = group_primes(m, true);
@@ -74,15 +80,21 @@ std::string suggestion(const BigUint& m) {
     if (numtheory::jacobi(c, m) != -1) continue;
     ++powers;
     // c = m - 1 (of order 2, a generator only for m = 3) is outside the strong test.
-    const std::vector<BigUint> missed =
-        BigUint(c) == m1 ? numtheory::missed_primes(c, m, primes.odd)
-                         : numtheory::strong_test_and_orders(c, m, primes.odd).missed;
+    std::vector<BigUint> missed;
+    if (BigUint(c) == m1) {
+      missed = numtheory::missed_primes(c, m, primes.odd);
+    } else {
+      numtheory::BaseCheck check = numtheory::strong_test_and_orders(c, m, primes.odd);
+      // A strong pseudoprime to the generator's base need not be one to c.
+      if (!check.probable_prime) return {"", c};
+      missed = std::move(check.missed);
+    }
     if (!missed.empty()) continue;
     // The cofactor's exponent (m - 1) / P is the short, smooth part of m - 1.
     if (primes.cofactor && exp(c, m1 / *primes.cofactor, m) == 1) continue;
-    return messages::write_generator(c, primes.complete);
+    return {messages::write_generator(c, primes.complete), std::nullopt};
   }
-  return std::string(messages::kWriteAnyGenerator);
+  return {std::string(messages::kWriteAnyGenerator), std::nullopt};
 }
 
 bool is_lint_attr(const Attribute& attr) {
@@ -130,10 +142,33 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
       if (primality.prime()) missed = numtheory::missed_primes(g, m, odd);
     }
   }
+  // Only a generator that draws a warning needs a suggestion, and only its search and a
+  // square test can still find a modulus composite that passed the strong test: a square is a
+  // strong pseudoprime to some bases (1093^2 to base 2), and every Jacobi symbol mod it is 1.
+  const bool zero = g.is_zero();
+  const bool residue = primality.prime() && !zero && numtheory::jacobi(g, m) == 1;
+  const bool flagged = zero || residue || (missed && !missed->empty());
+  std::string fix;  // what to write instead of a flagged generator
+  if (primality.prime() && flagged) {
+    if ((zero || residue) && numtheory::is_square(m)) {
+      primality = {numtheory::Primality::Verdict::Square, 0};
+    } else {
+      Suggestion s = suggestion(m);
+      if (s.witness) {
+        base = std::to_string(*s.witness);
+        primality = {numtheory::Primality::Verdict::MillerRabin, 0};
+      } else {
+        fix = std::move(s.text);
+      }
+    }
+  }
+  if (flagged && fix.empty()) fix = messages::kWriteAnyGenerator;
   if (!primality.prime()) {
-    const std::string why = primality.verdict == numtheory::Primality::Verdict::SmallFactor
-                                ? messages::divisible_by(primality.factor)
-                                : messages::not_strong_probable_prime(base);
+    using V = numtheory::Primality::Verdict;
+    const std::string why =
+        primality.verdict == V::SmallFactor ? messages::divisible_by(primality.factor)
+        : primality.verdict == V::Square    ? std::string(messages::kPerfectSquare)
+                                            : messages::not_strong_probable_prime(base);
     out.push_back({std::string(attributes::kModulus), modulus_span,
                    messages::composite_modulus(name, why), ParamWarning::Kind::CompositeModulus});
   }
@@ -141,24 +176,22 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
   const auto generator_warning = [&](ParamWarning::Kind kind, std::string note) {
     out.push_back({std::string(attributes::kGenerator), generator_span, std::move(note), kind});
   };
-  if (g.is_zero()) {
-    generator_warning(
-        ParamWarning::Kind::ZeroGenerator,
-        messages::zero_generator(
-            written, name,
-            primality.prime() ? suggestion(m) : std::string(messages::kWriteAnyGenerator)));
+  // For m = 3 (mod 4) sqrt is a fixed power, which needs no generator.
+  const bool tonelli_shanks = (zero || residue) && numtheory::trailing_zeros(m1) > 1;
+  if (zero) {
+    generator_warning(ParamWarning::Kind::ZeroGenerator,
+                      messages::zero_generator(written, name, tonelli_shanks, fix));
   } else if (generator >= m) {
     generator_warning(ParamWarning::Kind::GeneratorNotBelow,
                       messages::generator_not_below(written, name, g.to_decimal()));
   }
-  if (primality.prime() && !g.is_zero()) {
-    if (numtheory::jacobi(g, m) == 1) {
-      const bool tonelli_shanks = numtheory::trailing_zeros(m1) > 1;
+  if (primality.prime() && !zero) {
+    if (residue) {
       generator_warning(ParamWarning::Kind::ResidueGenerator,
-                        messages::residue_generator(written, name, tonelli_shanks, suggestion(m)));
+                        messages::residue_generator(written, name, tonelli_shanks, fix));
     } else if (missed && !missed->empty()) {
       generator_warning(ParamWarning::Kind::SubgroupGenerator,
-                        messages::subgroup_generator(written, name, join(*missed), suggestion(m)));
+                        messages::subgroup_generator(written, name, join(*missed), fix));
     }
   }
   for (std::size_t h = 0; h < given.size(); ++h) {

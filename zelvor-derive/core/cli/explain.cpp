@@ -69,6 +69,10 @@ Report analyse(std::string name, const BigUint& modulus, const BigUint& generato
   for (const auto& f : r.group_order->factors) primes.push_back(f.first);
   r.full_generator = generates(g, m, primes, &r.missed_factors);
   for (std::uint32_t c = 1; c < kGeneratorSearchBound && BigUint(c) < m; ++c) {
+    // A generator is a non-residue. The Jacobi symbol spares a power per prime of m - 1 for
+    // every residue: where m - 1 holds every small prime, every candidate up to the largest
+    // of them is a residue.
+    if (numtheory::jacobi(BigUint(c), m) != -1) continue;
     if (generates(BigUint(c), m, primes)) {
       r.smallest_generator = BigUint(c);
       break;
@@ -216,7 +220,7 @@ std::string composite_why(const Primality& p) {
     case V::MillerRabin:
       return messages::not_strong_probable_prime("2");
     case V::Square:
-      return "it is a perfect square";
+      return std::string(messages::kPerfectSquare);
     case V::Lucas:
       return "it is a strong probable prime to base 2 but not a strong Lucas probable prime";
     case V::ProbablePrime:

@@ -134,6 +134,21 @@ std::vector<std::string> entry_seeds() {
     seeds.push_back(pieces({f, "7", "3", "little", "#[a]", "pub(crate)", "", "[u64; 1]"}));
   }
   seeds.push_back(pieces({std::string(1, '\xff'), kP255, "2", "big", "#[a]", "pub"}));
+  // The derive's warnings: a residue, zero and m - 1 generator of primes with the search for
+  // one to suggest, a square and a product of two primes that pass the strong test to base 2,
+  // a repeated helper attribute under a lint attribute, and repr hints.
+  const std::string goldilocks = "18446744069414584321";
+  for (const char* g : {"4", "0", "18446744069414584320"}) {
+    seeds.push_back(pieces({f0, goldilocks, g, "little", "", "", "", "[u64; 2]"}));
+  }
+  seeds.push_back(pieces({f0, "1000000007", "1000000006", "little", "", "", "", "[u64; 1]"}));
+  seeds.push_back(pieces({f0, "12327121", "2", "little", "", "", "", "[u64; 1]"}));
+  seeds.push_back(pieces({f0, "25326001", "2", "little", "", "", "", "[u64; 1]"}));
+  seeds.push_back(pieces({f0, "7", "3", "little", "#[allow(deprecated)]",
+                          "#[PrimeFieldGenerator = \"5\"] #[PrimeFieldReprEndianness = \"big\"]",
+                          "", "[u64; 1]"}));
+  seeds.push_back(pieces({f0, "7", "3", "little", "#[repr(C, packed(2))]", "", "", "[u64; 1]"}));
+  seeds.push_back(pieces({f0, "7", "3", "little", "#[repr(align(8))]", "", "", "[u64; 1]"}));
   return seeds;
 }
 

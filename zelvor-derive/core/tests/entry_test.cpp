@@ -276,14 +276,28 @@ TEST(EntryWarnings, OnlyFlaggedParametersAddAnItem) {
   EXPECT_EQ(spans[use.span - 1].column, attrs(gold, "4").find("\"4\"") + 1);
 }
 
-// 3511^2 passes the strong test to base 2 and has no quadratic non-residue: the search for a
-// generator to suggest ends at its bound, not after millions of candidates.
-TEST(EntryWarnings, ASquareThatPassesTheStrongTestGetsNoSuggestion) {
+// Where m = 3 (mod 4) sqrt is a fixed power that needs no generator: a zero generator's
+// warning says sqrt fails only where it runs Tonelli-Shanks.
+TEST(EntryWarnings, ZeroGeneratorBreaksSqrtOnlyForTonelliShanks) {
+  for (const auto& [m, misses] : {std::pair<const char*, bool>{"7", false},
+                                  {"13", true},
+                                  {"1000000007", false},
+                                  {"1000000009", true}}) {
+    const std::string text = print(prime_field(lex(attrs(m, "0") + "struct Fp([u64; 1]);")));
+    const std::size_t at = text.find("is 0 modulo the modulus");
+    ASSERT_NE(at, std::string::npos) << m;
+    EXPECT_EQ(text.find("sqrt finds no root", at) != std::string::npos, misses) << m;
+  }
+}
+
+// 3511^2 passes the strong test to base 2, and every Jacobi symbol mod a square is 1: it is
+// found composite instead of 2 being called a quadratic residue.
+TEST(EntryWarnings, ASquareThatPassesTheStrongTestIsComposite) {
   const Tokens out = prime_field(lex(attrs("12327121", "2") + "struct Fp([u64; 1]);"));
   const std::string text = print(out);
-  EXPECT_NE(text.find("sqrt misses roots; write a generator of the multiplicative group\""),
-            std::string::npos)
+  EXPECT_NE(text.find("the modulus of Fp is not prime (it is a perfect square)"), std::string::npos)
       << text.substr(text.size() - 400);
+  EXPECT_EQ(text.find("quadratic residue"), std::string::npos) << text.substr(text.size() - 400);
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "item.hpp"
 #include "lexer.hpp"
+#include "messages.hpp"
 #include "pow_fixed.hpp"
 #include "stop.hpp"
 #include "template.hpp"
@@ -390,8 +392,6 @@ TEST(ExplainReport, FindsOnlyWhatTheDeriveMisses) {
     std::vector<std::pair<std::string_view, std::string>> extra;
   };
   const std::string mark = "--explain's full check: ";
-  const std::string not_a_field =
-      "): F is not a field, and its inverses and square roots are wrong; write a prime modulus";
   const std::vector<Case> cases = {
       {13, 2, 0, {}},
       {pow2(255) - 19, 2, 0, {}},
@@ -408,20 +408,15 @@ TEST(ExplainReport, FindsOnlyWhatTheDeriveMisses) {
          mark + "the generator 1000000006 of F does not generate the multiplicative group "
                 "(g^((m - 1) / q) = 1 for q = 500000003), so MULTIPLICATIVE_GENERATOR is not "
                 "one; write `#[PrimeFieldGenerator = \"5\"]`, the smallest generator"}}},
-      // Strong pseudoprimes to base 2, which the derive tests them to; the first is 1093^2,
-      // which has no non-residue for the derive to suggest.
-      {1194649,
-       2,
-       1,
-       {{"PrimeFieldModulus",
-         mark + "the modulus of F is not prime (it is a perfect square" + not_a_field}}},
-      {dec("3825123056546413051"),
-       2,
-       1,
-       {{"PrimeFieldModulus", mark +
-                                  "the modulus of F is not prime (it is a strong probable prime "
-                                  "to base 2 but not a strong Lucas probable prime" +
-                                  not_a_field}}},
+      // Strong pseudoprimes to base 2, which the derive tests them to: the derive finds
+      // 1093^2 a square and 2251 * 11251 (also one to base 3) composite in its search for a
+      // generator to suggest.
+      {1194649, 2, 1, {}},
+      {25326001, 2, 1, {}},
+      {25326001, 3, 1, {}},
+      // One to every base up to 31 as well: 2 misses a subgroup, and the search for a
+      // generator tests 37.
+      {dec("3825123056546413051"), 2, 1, {}},
   };
   for (const Case& c : cases) {
     const std::vector<zelvor::ParamWarning> derive = derive_warnings(c.m, c.g);
@@ -431,6 +426,29 @@ TEST(ExplainReport, FindsOnlyWhatTheDeriveMisses) {
       extra.emplace_back(f.attr, f.text);
     }
     EXPECT_EQ(extra, c.extra) << c.g.to_decimal() << " mod " << c.m.to_decimal();
+  }
+}
+
+// A modulus that passes the derive's strong test to the generator's base and is still found
+// composite draws that warning alone, not claims about the generator that need a prime.
+TEST(DeriveWarnings, CompositeFoundAfterTheStrongTest) {
+  const std::string not_prime = "the modulus of F is not prime (";
+  const std::vector<std::tuple<BigUint, BigUint, std::string>> cases = {
+      {1194649, 2, "it is a perfect square"},  // 1093^2
+      {1194649, 0, "it is a perfect square"},
+      {25326001, 2, "it is not a strong probable prime to base 11"},  // 2251 * 11251
+      {25326001, 0, "it is not a strong probable prime to base 11"},
+  };
+  for (const auto& [m, g, why] : cases) {
+    const std::vector<zelvor::ParamWarning> w = derive_warnings(m, g);
+    ASSERT_FALSE(w.empty()) << m.to_decimal();
+    EXPECT_EQ(w[0].kind, zelvor::ParamWarning::Kind::CompositeModulus) << m.to_decimal();
+    EXPECT_EQ(w[0].note.rfind(not_prime + why + ")", 0), 0u) << w[0].note;
+    for (std::size_t i = 1; i < w.size(); ++i) {
+      EXPECT_EQ(w[i].kind, zelvor::ParamWarning::Kind::ZeroGenerator) << w[i].note;
+      EXPECT_NE(w[i].note.find(zelvor::messages::kWriteAnyGenerator), std::string::npos)
+          << w[i].note;
+    }
   }
 }
 
