@@ -213,7 +213,15 @@ Tokens warning_items(const std::vector<ParamWarning>& warnings,
   if (warnings.empty()) return {};
   Tokens lints;
   for (const Attribute& attr : attrs) {
-    if (is_lint_attr(attr)) append(lints, attr.tokens);
+    if (!is_lint_attr(attr)) continue;
+    if (!attr.content[0].is_ident("expect")) {
+      append(lints, attr.tokens);
+      continue;
+    }
+    // An expectation is the struct's to fulfil: copied as it stands, every warning item would
+    // report it unfulfilled (an `expect(dead_code)`, say), so the items only allow its lints.
+    const Template allow("#[allow $lints]");
+    allow.fill_into(lints, {{"lints", attr.content[1]}});
   }
   const Template item(R"rs(
     $lints

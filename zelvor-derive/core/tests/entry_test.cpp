@@ -268,6 +268,15 @@ TEST(EntryWarnings, OnlyFlaggedParametersAddAnItem) {
   EXPECT_TRUE(testing::same_tokens(
       Tokens(flagged.end() - static_cast<std::ptrdiff_t>(tail.size()), flagged.end()), tail))
       << print(flagged).substr(print(flagged).size() - 400);
+  // An expectation stays the struct's to fulfil: the item only allows its lints.
+  const Tokens expecting = prime_field(lex(attrs(gold, "4") + "#[expect(dead_code)] " + item));
+  ASSERT_GT(expecting.size(), tail.size() + 7);
+  EXPECT_TRUE(
+      testing::same_tokens(Tokens(expecting.end() - static_cast<std::ptrdiff_t>(tail.size() + 2),
+                                  expecting.end() - static_cast<std::ptrdiff_t>(tail.size())),
+                           lex("#[allow(dead_code)]")))
+      << print(expecting).substr(print(expecting).size() - 400);
+  EXPECT_EQ(print(expecting).find("expect", print(expecting).size() - 600), std::string::npos);
   // The use's span is the generator literal's: `"4"` at column 83 of the one line.
   const Token& block = flagged[flagged.size() - 2];
   const Token& use = block.children[block.children.size() - 2];
