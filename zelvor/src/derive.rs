@@ -90,6 +90,27 @@ pub const fn mac(a: u64, b: u64, c: u64, carry: u64) -> (u64, u64) {
     (ret as u64, (ret >> 64) as u64)
 }
 
+/// [`adc`] as a `const fn`, for code that runs at compile time.
+#[inline(always)]
+#[must_use]
+pub const fn const_adc(a: u64, b: u64, carry: u64) -> (u64, u64) {
+    adc(a, b, carry)
+}
+
+/// [`sbb`] as a `const fn`, for code that runs at compile time.
+#[inline(always)]
+#[must_use]
+pub const fn const_sbb(a: u64, b: u64, borrow: u64) -> (u64, u64) {
+    sbb(a, b, borrow)
+}
+
+/// [`mac`] as a `const fn`, for code that runs at compile time.
+#[inline(always)]
+#[must_use]
+pub const fn const_mac(a: u64, b: u64, c: u64, carry: u64) -> (u64, u64) {
+    mac(a, b, c, carry)
+}
+
 #[cfg(test)]
 mod tests {
     use super::{adc, mac, sbb};
