@@ -176,20 +176,22 @@ def goal_table(t):
 def inline_table(plain, inlined):
     """mul and square, ours/ark-ff in the default build and with INLINE_FLAG on both sides."""
     rows = [
-        "| field | operation | setting | build | ours | ark-ff | ours/ark-ff |",
-        "| --- | --- | --- | --- | ---: | ---: | ---: |",
+        "| field | operation | setting | ours | ark-ff | ours/ark-ff | ours, threshold 2000 | "
+        "ark-ff, threshold 2000 | ours/ark-ff, threshold 2000 |",
+        "| --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: |",
     ]
     for field in ("Fr", "Fq"):
         for op in ("mul", "square"):
-            for chain in (True, False):
+            for chain in (False, True):
                 for large in (False, True):
                     g = group(field, op, chain=chain, large=large)
                     what = ("latency" if chain else "throughput") + f", {LARGE if large else BATCH:,}"
-                    for name, t in (("default", plain), (f"`{INLINE_FLAG}`", inlined)):
-                        rows.append(
-                            f"| {field} | `{op}` | {what} | {name} | {fmt_time(t.time(g, 'ours'))} | "
-                            f"{fmt_time(t.time(g, 'ark-ff'))} | "
-                            f"{fmt_ratios(t.ratios(g, 'ours', 'ark-ff'))} |")
+                    row = f"| {field} | `{op}` | {what} |"
+                    for t, goal in ((plain, None if chain else GOALS[op]),
+                                    (inlined, None if chain else GOALS[op])):
+                        row += (f" {fmt_time(t.time(g, 'ours'))} | {fmt_time(t.time(g, 'ark-ff'))} | "
+                                f"{fmt_ratios(t.ratios(g, 'ours', 'ark-ff'), goal)} |")
+                    rows.append(row)
     return "\n".join(rows)
 
 
@@ -340,12 +342,13 @@ def main():
           f"{chain_table(timings, field)}\n\n")
     if inlined.runs:
         w("### mul and square with a higher inline threshold\n\n")
-        w("The emitted `mul_assign` is `#[inline]`, and at LLVM's default threshold it is too "
-          "large to be inlined at its call sites, so each product is a call: the operands go "
-          "through memory and the callee saves and restores its registers. ark-ff's product "
-          f"is inlined. These rows rebuilt the benchmark with `{INLINE_FLAG}` (for both sides, "
-          "as a user's `RUSTFLAGS` would) and ran it in the same runs, after the default "
-          "build, on the same inputs.\n\n")
+        w("The emitted `mul_assign` and `square` are `#[inline]`, and at LLVM's default "
+          "threshold they are too large to be inlined at their call sites, so each product is "
+          "a call: the operands go through memory and the callee saves and restores its "
+          "registers. ark-ff's product is inlined. The *threshold 2000* columns are a build of "
+          f"the benchmark with `{INLINE_FLAG}` (for both sides, as a user's `RUSTFLAGS` would), "
+          "run in the same runs right after the default build, on the same inputs; the others "
+          "repeat the default build's rows. ✓/✗: the throughput goal.\n\n")
         w(inline_table(timings, inlined) + "\n\n")
     if boxed.runs:
         w("### `eq` and `sqrt` with subtle's black_box barrier\n\n")
