@@ -188,6 +188,8 @@ pub use subtle;
 
 #[cfg(feature = "derive")]
 pub use zelvor_derive::PrimeField;
+#[cfg(feature = "derive")]
+pub use zelvor_derive::PrimeFieldExtras;
 
 /// An element of a finite field.
 ///
@@ -473,6 +475,9 @@ pub trait Field:
 /// #     example::main();
 /// # }
 /// ```
+#[diagnostic::on_unimplemented(
+    note = "`#[derive(PrimeField)]` implements `PrimeField` for a struct `Name([u64; N])`, and `#[derive(PrimeFieldExtras)]` needs it on the same struct"
+)]
 pub trait PrimeField: Field + From<u64> {
     /// The canonical byte representation of an element; its byte order is the
     /// field's choice.
