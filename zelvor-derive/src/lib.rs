@@ -357,6 +357,25 @@ pub fn prime_field(input: proc_macro::TokenStream) -> proc_macro::TokenStream {
     }
 }
 
+/// Derive the companion items of a `PrimeField` type.
+///
+/// EXTRAS_DOC
+#[proc_macro_derive(
+    PrimeFieldExtras,
+    attributes(
+        PrimeFieldModulus,
+        PrimeFieldGenerator,
+        PrimeFieldReprEndianness,
+        PrimeFieldExtrasSkip
+    )
+)]
+pub fn prime_field_extras(input: proc_macro::TokenStream) -> proc_macro::TokenStream {
+    match expand_with(input.into(), ffi::zelvor_core_prime_field_extras) {
+        Ok(output) => output.into(),
+        Err(message) => panic!("{}", message),
+    }
+}
+
 /// The wire format's constants, kept in step with `core/wire.hpp`, which describes the format.
 mod wire {
     pub const MAGIC: &[u8; 4] = b"ZLVR";
@@ -392,20 +411,32 @@ mod ffi {
             input_len: usize,
             output_len: *mut usize,
         ) -> *mut u8;
+        pub fn zelvor_core_prime_field_extras(
+            input: *const u8,
+            input_len: usize,
+            output_len: *mut usize,
+        ) -> *mut u8;
         pub fn zelvor_core_free(buffer: *mut u8, len: usize);
     }
 }
 
-/// One derive invocation: `Err` holds the exact panic message (a stop's message, or an internal
-/// error of the boundary itself).
+/// One entry of the core's C ABI: wire-encoded input in, a result buffer of the core's out.
+type Entry = unsafe extern "C" fn(*const u8, usize, *mut usize) -> *mut u8;
+
+/// One `PrimeField` derive invocation: `Err` holds the exact panic message (a stop's message,
+/// or an internal error of the boundary itself).
 fn expand(input: TokenStream) -> Result<TokenStream, String> {
+    expand_with(input, ffi::zelvor_core_prime_field)
+}
+
+/// One invocation of the derive behind `entry`.
+fn expand_with(input: TokenStream, entry: Entry) -> Result<TokenStream, String> {
     let mut spans = Vec::new();
     let buffer = encode(input, &mut spans)?;
     let mut output_len = 0usize;
-    // SAFETY: the core reads exactly `buffer.len()` bytes and writes `output_len`; it never
-    // unwinds (every exception is caught on its side).
-    let output =
-        unsafe { ffi::zelvor_core_prime_field(buffer.as_ptr(), buffer.len(), &mut output_len) };
+    // SAFETY: `entry` is one of the core's entries, which read exactly `buffer.len()` bytes and
+    // write `output_len`; they never unwind (every exception is caught on the core's side).
+    let output = unsafe { entry(buffer.as_ptr(), buffer.len(), &mut output_len) };
     if output.is_null() {
         return Err("zelvor-derive internal error: the generator ran out of memory".to_owned());
     }
@@ -415,7 +446,7 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
         let bytes = unsafe { std::slice::from_raw_parts(output, output_len) };
         decode_result(bytes, &spans)
     };
-    // SAFETY: the buffer came from `zelvor_core_prime_field` with this length and is freed once.
+    // SAFETY: the buffer came from `entry` with this length and is freed once.
     unsafe { ffi::zelvor_core_free(output, output_len) };
     match result {
         Ok(Outcome::Tokens(tokens)) => Ok(tokens),

@@ -236,13 +236,13 @@ const fn less_than<const N: usize>(a: &[u64; N], b: &[u64; N]) -> bool {
     false
 }
 
-/// Implements serde's `Serialize` and `Deserialize` for a derived field type, in the format of
+/// Implements serde's `Serialize` for a derived field type, in the format of
 /// [`zelvor::serde::canonical`](crate::serde::canonical), when `zelvor`'s `serde` feature is
 /// on; expands to nothing otherwise. `#[derive(PrimeFieldExtras)]` calls it.
 #[cfg(feature = "serde")]
 #[doc(hidden)]
 #[macro_export]
-macro_rules! __prime_field_extras_serde {
+macro_rules! __prime_field_extras_serialize {
     ($name:ident) => {
         impl $crate::derive::serde::Serialize for $name {
             fn serialize<S: $crate::derive::serde::Serializer>(
@@ -252,7 +252,17 @@ macro_rules! __prime_field_extras_serde {
                 $crate::derive::extras::serialize(self, serializer)
             }
         }
+    };
+}
 
+/// Implements serde's `Deserialize` for a derived field type, in the format of
+/// [`zelvor::serde::canonical`](crate::serde::canonical) and with its rejections, when
+/// `zelvor`'s `serde` feature is on; expands to nothing otherwise.
+#[cfg(feature = "serde")]
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __prime_field_extras_deserialize {
+    ($name:ident) => {
         impl<'de> $crate::derive::serde::Deserialize<'de> for $name {
             fn deserialize<D: $crate::derive::serde::Deserializer<'de>>(
                 deserializer: D,
@@ -267,23 +277,32 @@ macro_rules! __prime_field_extras_serde {
 #[cfg(not(feature = "serde"))]
 #[doc(hidden)]
 #[macro_export]
-macro_rules! __prime_field_extras_serde {
+macro_rules! __prime_field_extras_serialize {
     ($name:ident) => {};
 }
 
-/// Implements `Zeroize` and `DefaultIsZeroes` for a derived field type when `zelvor`'s
-/// `zeroize` feature is on; expands to nothing otherwise. `#[derive(PrimeFieldExtras)]` calls it.
+/// Expands to nothing: `zelvor`'s `serde` feature is off.
+#[cfg(not(feature = "serde"))]
+#[doc(hidden)]
+#[macro_export]
+macro_rules! __prime_field_extras_deserialize {
+    ($name:ident) => {};
+}
+
+/// Implements `Zeroize` for a derived field type, overwriting its limbs as `zeroize` does an
+/// array, when `zelvor`'s `zeroize` feature is on; expands to nothing otherwise.
+/// `#[derive(PrimeFieldExtras)]` calls it.
+// Not `DefaultIsZeroes`: its supertraits `Copy` and `Default` come from `#[derive(PrimeField)]`,
+// and without that derive its impl would be a second error beside the marker's.
 #[cfg(feature = "zeroize")]
 #[doc(hidden)]
 #[macro_export]
 macro_rules! __prime_field_extras_zeroize {
     ($name:ident) => {
-        // The bound holds wherever the type is a field, and lends the impl the supertraits
-        // `DefaultIsZeroes` asks for, so that a type without `PrimeField` fails only where
-        // `PrimeFieldExtras` is implemented.
-        impl $crate::derive::zeroize::DefaultIsZeroes for $name where
-            $name: $crate::derive::extras::PrimeFieldExtras
-        {
+        impl $crate::derive::zeroize::Zeroize for $name {
+            fn zeroize(&mut self) {
+                $crate::derive::zeroize::Zeroize::zeroize(&mut self.0);
+            }
         }
     };
 }
@@ -296,8 +315,9 @@ macro_rules! __prime_field_extras_zeroize {
     ($name:ident) => {};
 }
 
-pub use crate::__prime_field_extras_serde as serde_impls;
-pub use crate::__prime_field_extras_zeroize as zeroize_impls;
+pub use crate::__prime_field_extras_deserialize as deserialize_impl;
+pub use crate::__prime_field_extras_serialize as serialize_impl;
+pub use crate::__prime_field_extras_zeroize as zeroize_impl;
 
 /// `Serialize`, as [`canonical::serialize`](crate::serde::canonical::serialize).
 #[cfg(feature = "serde")]
