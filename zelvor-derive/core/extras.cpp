@@ -99,6 +99,8 @@ ExtrasSkipParse parse_extras_skip(std::string_view text) {
       bool known = false;
       for (const std::string& k : skip_names()) known = known || k == name;
       if (!known) {
+        while (!entry.empty() && is_blank(entry.front())) entry.remove_prefix(1);
+        while (!entry.empty() && is_blank(entry.back())) entry.remove_suffix(1);
         out.unknown = std::string(entry);
         return out;
       }

@@ -26,7 +26,8 @@ class ExtrasSkip {
 };
 
 // The value of `PrimeFieldExtrasSkip`: names separated by commas, blanks ignored, empty
-// entries passed over. `unknown` holds the first entry that names no item, as written.
+// entries passed over. `unknown` holds the first entry that names no item, as written between
+// its blanks.
 struct ExtrasSkipParse {
   ExtrasSkip skip;
   std::optional<std::string> unknown;

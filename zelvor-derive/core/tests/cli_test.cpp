@@ -139,7 +139,7 @@ TEST_F(CliTest, ErrorsAndExitStatus) {
       {"companion's own error",
        "#[derive(PrimeField, PrimeFieldExtras)]\n" + std::string(kAttrs) +
            "#[PrimeFieldExtrasSkip = \"Hash, Debug\"]\nstruct Fp([u64; 1]);\n",
-       1, "FILE:5:26: error: PrimeFieldExtrasSkip has no item ` Debug`"},
+       1, "FILE:5:26: error: PrimeFieldExtrasSkip has no item `Debug`"},
       {"companion's own stop",
        "#[derive(PrimeFieldExtras)]\n" + std::string(kAttrs) +
            "#[PrimeFieldExtrasSkip(Hash)]\nstruct Fp([u64; 1]);\n",

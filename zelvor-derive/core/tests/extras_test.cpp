@@ -47,7 +47,7 @@ TEST(ExtrasSkipParse, TakesTheNamesOfTheItems) {
     const char* unknown;
   };
   for (const Case& c :
-       {Case{"Hash, Debug", " Debug"}, Case{"hash", "hash"}, Case{"From<u64>", "From<u64>"},
+       {Case{"Hash,  Debug ", "Debug"}, Case{"hash", "hash"}, Case{"From<u64>", "From<u64>"},
         Case{"Display Hash", "Display Hash"}, Case{"Hash; Display", "Hash; Display"}}) {
     ExtrasSkipParse parsed = parse_extras_skip(c.text);
     ASSERT_TRUE(parsed.unknown) << c.text;
@@ -212,8 +212,8 @@ TEST(ExtrasEntry, ReportsItsOwnAttributeAtItsLiteral) {
   std::tie(message, span) = compile_error_of(
       prime_field_extras(lex(attrs("7") + "#[PrimeFieldExtrasSkip = \"Hash, Debug\"] "
                                           "struct Fp([u64; 1]);")));
-  EXPECT_EQ(message.substr(0, 87),
-            "PrimeFieldExtrasSkip has no item ` Debug`; it takes a comma-separated list of: "
+  EXPECT_EQ(message.substr(0, 86),
+            "PrimeFieldExtrasSkip has no item `Debug`; it takes a comma-separated list of: "
             "from_dec");
 
   EXPECT_THROW(
