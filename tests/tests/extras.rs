@@ -505,8 +505,8 @@ fn legendre_symbol<F: Companion>() {
     let half = (&m - 1u32) >> 1;
     let mut rng = SplitMix64::new(3);
     // Each symbol is a power with an exponent of m's size: fewer of them for the widest field.
-    let random = if F::LIMBS > 8 { 2 } else { 20 };
-    for v in values::<F>(&mut rng, random) {
+    let (random, step) = if F::LIMBS > 8 { (2, 8) } else { (20, 1) };
+    for v in values::<F>(&mut rng, random).into_iter().step_by(step) {
         let x = element::<F>(&v);
         let euler = v.modpow(&half, &m);
         let want = if v.is_zero() {
