@@ -4,6 +4,9 @@
 //! Legendre symbol, serde on the type itself and zeroize. The fields of 1, 4, 5, 6 and 33 limbs
 //! are checked throughout, with both byte orders among them.
 
+// The borrowed forms of the operators are what is under test.
+#![allow(clippy::op_ref)]
+
 use std::collections::HashSet;
 use std::fmt::Debug;
 use std::hash::{BuildHasher, RandomState};

@@ -105,7 +105,8 @@ pub fn fold_hash(x: &Scalar) -> u64 {
 
 /// `a / b` over borrowed operands, the Legendre symbol of `a`, and `a` wiped.
 pub fn divide_and_wipe(a: &mut Scalar, b: &Scalar) -> (Scalar, i8) {
-    let quotient = &*a / b;
+    let dividend: &Scalar = a;
+    let quotient = dividend / b;
     let symbol = legendre(a);
     zelvor::derive::zeroize::Zeroize::zeroize(a);
     (quotient, symbol)
