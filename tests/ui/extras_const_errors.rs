@@ -1,4 +1,7 @@
 // Each bad constant is a compile error whose message says what is wrong, never a reduced value.
+// The constants are evaluated unused, so no use site adds notes of its own.
+#![allow(dead_code)]
+
 use zelvor::{PrimeField, PrimeFieldExtras};
 
 #[derive(PrimeField, PrimeFieldExtras)]
@@ -13,6 +16,4 @@ const NOT_BELOW: F97 = F97::from_decimal("97");
 const TOO_LONG: F97 = F97::from_decimal("18446744073709551616");
 static LIMBS_NOT_BELOW: F97 = F97::from_canonical_limbs([97]);
 
-fn main() {
-    let _ = (BAD_DIGIT, EMPTY, NOT_BELOW, TOO_LONG, &LIMBS_NOT_BELOW);
-}
+fn main() {}

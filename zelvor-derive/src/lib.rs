@@ -454,6 +454,10 @@ pub fn prime_field(input: proc_macro::TokenStream) -> proc_macro::TokenStream {
 /// | `Zeroize` | with `zelvor`'s `zeroize` feature: overwrites the limbs, as `zeroize` does an array |
 /// | `impl zelvor::derive::extras::PrimeFieldExtras` | a marker the other items are written against |
 ///
+/// With `From` for every integer type, the integer literal of `Fr::from(5)` takes the
+/// compiler's default type, `i32`, instead of `u64`: the value is the same wherever it fits,
+/// but write the suffix for a larger one (`Fr::from(1u64 << 40)`).
+///
 /// `From<u64>`, `Sum` and `Product` (over owned and borrowed elements) already come from
 /// `PrimeField`. The Legendre symbol and a square test need no derive: `zelvor::helpers::legendre`
 /// and `zelvor::helpers::is_square` work for every prime field.
