@@ -79,6 +79,13 @@
 //!   `Sum`, `Product`, [`Field`] and [`PrimeField`]. Deriving or implementing
 //!   any of those yourself conflicts (`#[derive(Clone, Copy, PrimeField)]` does not
 //!   compile); `Hash` may be derived, as the limbs are canonical.
+//! - **The companion derive**, `#[derive(PrimeField, PrimeFieldExtras)]` on the same
+//!   struct, adds the rest of a number type: `const fn` constructors from decimal text
+//!   and from canonical limbs for `const` and `static` items, `Display`, `LowerHex`,
+//!   `UpperHex`, `Hash`, `&a + &b`, `&a - &b`, `&a * &b`, `-&a`, `Div` and `DivAssign`
+//!   (panicking on a zero divisor), `From` every integer type and `bool`, and, following
+//!   this crate's `serde` and `zeroize` features, `Serialize`, `Deserialize` and
+//!   `Zeroize`.
 //! - **One field per module**: the module-level constants have fixed names, so
 //!   a second derive in the same module fails ("the name `REPR_BYTES` is
 //!   defined multiple times"). Put each field in a module and re-export it.
@@ -102,8 +109,15 @@
 //! when it fails:
 //!
 //! ```
-//! # include!("../tests/toy_field/mod.rs");
-//! # toy_field!(Fr, 65537, 3, "0x10001");
+//! # mod fr {
+//! #     /// The scalar field of BLS12-381.
+//! #     #[derive(zelvor::PrimeField)]
+//! #     #[PrimeFieldModulus = "52435875175126190479447740508185965837690552500527637822603658699938581184513"]
+//! #     #[PrimeFieldGenerator = "7"]
+//! #     #[PrimeFieldReprEndianness = "little"]
+//! #     pub struct Fr([u64; 4]);
+//! # }
+//! # use fr::Fr;
 //! use rand::rngs::SysRng;
 //! use zelvor::Field;
 //!
@@ -129,8 +143,15 @@
 //! Code that works for any field is written against the traits:
 //!
 //! ```
-//! # include!("../tests/toy_field/mod.rs");
-//! # toy_field!(F13, 13, 2, "0xd");
+//! mod f13 {
+//!     /// The integers modulo 13.
+//!     #[derive(zelvor::PrimeField)]
+//!     #[PrimeFieldModulus = "13"]
+//!     #[PrimeFieldGenerator = "2"]
+//!     #[PrimeFieldReprEndianness = "little"]
+//!     pub struct F13([u64; 1]);
+//! }
+//! use f13::F13;
 //! use zelvor::Field;
 //!
 //! /// Evaluates a polynomial, lowest coefficient first, with Horner's rule.
@@ -149,12 +170,14 @@
 //! byte string of any length modulo m
 //! ([`helpers::from_bytes_mod_order`], with a worked RFC 9380
 //! `hash_to_field` example), the bits of an element ([`helpers::le_bits`]),
-//! square roots of ratios and batch inversion. The `serde` feature adds
+//! square roots of ratios, batch inversion and the Legendre symbol
+//! ([`helpers::legendre`], [`helpers::is_square`]). The `serde` feature adds
 //! `zelvor::serde::canonical`, which stores elements and representations as
-//! their canonical bytes.
+//! their canonical bytes, and serde's traits on the types of
+//! `#[derive(PrimeFieldExtras)]`; the `zeroize` feature adds `Zeroize` on those.
 //!
 //! The crate is `no_std` and allocates nothing, with or without the `serde`
-//! feature. The constant-time types come
+//! and `zeroize` features. The constant-time types come
 //! from [`subtle`] and the random-number traits from
 //! [`rand_core`](https://docs.rs/rand_core/0.10/rand_core/); both are
 //! re-exported so that callers use the same versions.
@@ -167,6 +190,8 @@
 
 #![cfg_attr(not(test), no_std)]
 #![deny(missing_docs)]
+// docs.rs (which sets `docsrs`) marks the items that need a feature.
+#![cfg_attr(docsrs, feature(doc_cfg))]
 
 use core::fmt;
 use core::iter::{Product, Sum};
@@ -188,6 +213,8 @@ pub use subtle;
 
 #[cfg(feature = "derive")]
 pub use zelvor_derive::PrimeField;
+#[cfg(feature = "derive")]
+pub use zelvor_derive::PrimeFieldExtras;
 
 /// An element of a finite field.
 ///
@@ -211,12 +238,18 @@ pub use zelvor_derive::PrimeField;
 /// `SECURITY.md` in the repository lists every operation.
 ///
 /// ```
-/// # include!("../tests/toy_field/mod.rs");
-/// # toy_field!(F13, 13, 2, "0xd");
+/// mod f13 {
+///     /// The integers modulo 13.
+///     #[derive(zelvor::PrimeField)]
+///     #[PrimeFieldModulus = "13"]
+///     #[PrimeFieldGenerator = "2"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct F13([u64; 1]);
+/// }
+/// use f13::F13;
 /// use zelvor::Field;
 ///
 /// # fn main() {
-/// // F13 is the field of integers modulo 13.
 /// let x = F13::from(5);
 /// assert_eq!(x * x.invert().unwrap(), F13::ONE);
 /// assert!(bool::from(F13::ZERO.invert().is_none()));
@@ -367,8 +400,15 @@ pub trait Field:
     /// [`ONE`](Self::ONE).
     ///
     /// ```
-    /// # include!("../tests/toy_field/mod.rs");
-    /// # toy_field!(F13, 13, 2, "0xd");
+    /// # mod f13 {
+    /// #     /// The integers modulo 13.
+    /// #     #[derive(zelvor::PrimeField)]
+    /// #     #[PrimeFieldModulus = "13"]
+    /// #     #[PrimeFieldGenerator = "2"]
+    /// #     #[PrimeFieldReprEndianness = "little"]
+    /// #     pub struct F13([u64; 1]);
+    /// # }
+    /// # use f13::F13;
     /// use zelvor::Field;
     ///
     /// # fn main() {
@@ -423,16 +463,23 @@ pub trait Field:
 /// integer value in `0..m` and from integers, which are reduced modulo m.
 ///
 /// ```
-/// # include!("../tests/toy_field/mod.rs");
-/// # toy_field!(F13, 13, 2, "0xd");
+/// mod f13 {
+///     /// The integers modulo 13.
+///     #[derive(zelvor::PrimeField)]
+///     #[PrimeFieldModulus = "13"]
+///     #[PrimeFieldGenerator = "2"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct F13([u64; 1]);
+/// }
+/// use f13::{F13, F13Repr};
 /// use zelvor::{Field, PrimeField};
 ///
 /// # fn main() {
-/// // F13, the integers modulo 13, stores an element as 8 little-endian bytes.
+/// // F13 stores an element as 8 little-endian bytes, in the type F13Repr the derive makes.
 /// let x = F13::from(11);
-/// assert_eq!(x.to_repr(), [11, 0, 0, 0, 0, 0, 0, 0]);
+/// assert_eq!(x.to_repr(), F13Repr([11, 0, 0, 0, 0, 0, 0, 0]));
 /// assert_eq!(F13::from_repr(x.to_repr()).unwrap(), x);
-/// assert!(bool::from(F13::from_repr([13, 0, 0, 0, 0, 0, 0, 0]).is_none()));
+/// assert!(bool::from(F13::from_repr(F13Repr([13, 0, 0, 0, 0, 0, 0, 0])).is_none()));
 /// assert!(bool::from(x.is_odd()));
 ///
 /// // 13 - 1 = 2^2 * 3: ROOT_OF_UNITY has order 2^S = 4.
@@ -473,6 +520,9 @@ pub trait Field:
 /// #     example::main();
 /// # }
 /// ```
+#[diagnostic::on_unimplemented(
+    note = "`#[derive(PrimeField)]` implements `PrimeField` for a struct `Name([u64; N])`, and `#[derive(PrimeFieldExtras)]` needs it on the same struct"
+)]
 pub trait PrimeField: Field + From<u64> {
     /// The canonical byte representation of an element; its byte order is the
     /// field's choice.
@@ -485,8 +535,15 @@ pub trait PrimeField: Field + From<u64> {
     /// in `"0"` itself.
     ///
     /// ```
-    /// # include!("../tests/toy_field/mod.rs");
-    /// # toy_field!(F13, 13, 2, "0xd");
+    /// # mod f13 {
+    /// #     /// The integers modulo 13.
+    /// #     #[derive(zelvor::PrimeField)]
+    /// #     #[PrimeFieldModulus = "13"]
+    /// #     #[PrimeFieldGenerator = "2"]
+    /// #     #[PrimeFieldReprEndianness = "little"]
+    /// #     pub struct F13([u64; 1]);
+    /// # }
+    /// # use f13::F13;
     /// use zelvor::{Field, PrimeField};
     /// # fn main() {
     ///
@@ -516,8 +573,15 @@ pub trait PrimeField: Field + From<u64> {
     /// Converts a 128-bit integer, reduced modulo m.
     ///
     /// ```
-    /// # include!("../tests/toy_field/mod.rs");
-    /// # toy_field!(F13, 13, 2, "0xd");
+    /// # mod f13 {
+    /// #     /// The integers modulo 13.
+    /// #     #[derive(zelvor::PrimeField)]
+    /// #     #[PrimeFieldModulus = "13"]
+    /// #     #[PrimeFieldGenerator = "2"]
+    /// #     #[PrimeFieldReprEndianness = "little"]
+    /// #     pub struct F13([u64; 1]);
+    /// # }
+    /// # use f13::F13;
     /// use zelvor::PrimeField;
     ///
     /// # fn main() {
@@ -597,8 +661,15 @@ pub trait PrimeField: Field + From<u64> {
     /// hexadecimal; see [`Canonical`]. Takes time that depends on the value.
     ///
     /// ```
-    /// # include!("../tests/toy_field/mod.rs");
-    /// # toy_field!(F13, 13, 2, "0xd");
+    /// # mod f13 {
+    /// #     /// The integers modulo 13.
+    /// #     #[derive(zelvor::PrimeField)]
+    /// #     #[PrimeFieldModulus = "13"]
+    /// #     #[PrimeFieldGenerator = "2"]
+    /// #     #[PrimeFieldReprEndianness = "little"]
+    /// #     pub struct F13([u64; 1]);
+    /// # }
+    /// # use f13::F13;
     /// use zelvor::{Field, PrimeField};
     ///
     /// # fn main() {
