@@ -570,40 +570,62 @@ void Montgomery::double_mod(std::vector<std::uint64_t>& a) const {
   reduce_once(a.data(), m_.limbs().data(), n_, carry);
 }
 
-BigUint exp(BigUint base, const BigUint& exponent, const BigUint& modulus) {
-  if (modulus.is_odd() && modulus > 2 && !exponent.is_zero() && base == 2) {
-    // Powers of 2, as for the inverse of 2 in every field: a set exponent bit doubles the
-    // accumulator, a shift where a product from a table would be a Montgomery product.
-    Montgomery mont(modulus);
-    std::vector<std::uint64_t> acc = mont.to_mont(BigUint(1));
-    for (std::size_t b = exponent.bits(); b-- > 0;) {
-      mont.mul(acc, acc);
-      if (exponent.bit(b)) mont.double_mod(acc);
-    }
-    return mont.from_mont(std::move(acc));
+void Montgomery::add(std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) const {
+  u64 carry = 0;
+  for (std::size_t i = 0; i < n_; ++i) a[i] = wide::add(a[i], b[i], carry);
+  reduce_once(a.data(), m_.limbs().data(), n_, carry);
+}
+
+void Montgomery::sub(std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) const {
+  u64 borrow = 0;
+  for (std::size_t i = 0; i < n_; ++i) a[i] = wide::sub(a[i], b[i], borrow);
+  if (borrow == 0) return;
+  // a - b + 2^(64n) wrapped: adding m back carries out of the top limb.
+  u64 carry = 0;
+  const u64* m = m_.limbs().data();
+  for (std::size_t i = 0; i < n_; ++i) a[i] = wide::add(a[i], m[i], carry);
+}
+
+Montgomery::Limbs Montgomery::pow(const Limbs& base, const BigUint& e) {
+  if (e.is_zero()) return to_mont(1);
+  // A table of base^0 .. base^15: a quarter of the products a bit at a time would take, for
+  // the same squarings.
+  std::vector<Limbs> table(16);
+  table[0] = to_mont(1);
+  table[1] = base;
+  for (std::size_t k = 2; k < 16; ++k) {
+    table[k] = table[k - 1];
+    mul(table[k], base);
   }
+  const auto digit = [&](std::size_t w) {
+    unsigned d = 0;
+    for (std::size_t b = 4; b-- > 0;) d = d << 1 | (e.bit(4 * w + b) ? 1 : 0);
+    return d;
+  };
+  std::size_t w = (e.bits() + 3) / 4 - 1;
+  Limbs acc = table[digit(w)];
+  while (w-- > 0) {
+    for (int k = 0; k < 4; ++k) mul(acc, acc);
+    if (unsigned d = digit(w); d != 0) mul(acc, table[d]);
+  }
+  return acc;
+}
+
+Montgomery::Limbs Montgomery::pow2(const BigUint& e) {
+  Limbs acc = to_mont(1);
+  for (std::size_t b = e.bits(); b-- > 0;) {
+    mul(acc, acc);
+    if (e.bit(b)) double_mod(acc);
+  }
+  return acc;
+}
+
+BigUint exp(BigUint base, const BigUint& exponent, const BigUint& modulus) {
   if (modulus.is_odd() && modulus > 1 && !exponent.is_zero()) {
-    // Four exponent bits at a time from a table of base^0 .. base^15: a quarter of the
-    // products a bit at a time would take, for the same squarings.
     Montgomery mont(modulus);
-    std::vector<std::vector<std::uint64_t>> table(16);
-    table[0] = mont.to_mont(BigUint(1));
-    table[1] = mont.to_mont(base);
-    for (std::size_t k = 2; k < 16; ++k) {
-      table[k] = table[k - 1];
-      mont.mul(table[k], table[1]);
-    }
-    const auto digit = [&](std::size_t w) {
-      unsigned d = 0;
-      for (std::size_t b = 4; b-- > 0;) d = d << 1 | (exponent.bit(4 * w + b) ? 1 : 0);
-      return d;
-    };
-    std::size_t w = (exponent.bits() + 3) / 4 - 1;
-    std::vector<std::uint64_t> acc = table[digit(w)];
-    while (w-- > 0) {
-      for (int k = 0; k < 4; ++k) mont.mul(acc, acc);
-      if (unsigned d = digit(w); d != 0) mont.mul(acc, table[d]);
-    }
+    // Powers of 2, as for the inverse of 2 in every field, need no table.
+    Montgomery::Limbs acc = base == 2 && modulus > 2 ? mont.pow2(exponent)
+                                                      : mont.pow(mont.to_mont(base), exponent);
     return mont.from_mont(std::move(acc));
   }
   BigUint acc(1);

@@ -254,14 +254,17 @@ class Expander {
   }
 
   // The derive's warnings for a site that expanded: the texts it gives the compiler, each at
-  // the literal it is about. An expanded field has an odd modulus above 2, as they need.
-  std::vector<ParamWarning> derive_warnings(const DeriveSite& site) const {
+  // the literal it is about, suggesting `smallest_generator` when a full check proved it. An
+  // expanded field has an odd modulus above 2, as they need.
+  std::vector<ParamWarning> derive_warnings(
+      const DeriveSite& site, std::optional<std::uint32_t> smallest_generator = std::nullopt) const {
     return parameter_warnings(site.item, number(site.item, attributes::kModulus),
-                              number(site.item, attributes::kGenerator));
+                              number(site.item, attributes::kGenerator), smallest_generator);
   }
 
-  void warn(SpanId span, SpanId fallback, const std::string& text) const {
-    std::cerr << where(span, fallback) << ": warning: " << text << "\n";
+  void warn(SpanId span, SpanId fallback, const std::string& text,
+            std::string_view level = "warning") const {
+    std::cerr << where(span, fallback) << ": " << level << ": " << text << "\n";
   }
 
   // Prints one site's expansion and the derive's warnings, or its error; true when it
@@ -279,22 +282,29 @@ class Expander {
     return true;
   }
 
-  // Prints one site's report and its warnings (the derive's, then what only the full checks
-  // find), or the error that stops its expansion; true when it expanded without a warning.
-  // Only what the derive accepts is explained.
+  // Prints one site's report and its warnings (the derive's, suggesting the generator the full
+  // checks prove the smallest where they prove one, then what only the full checks find), and
+  // a note when the checks leave part of m - 1 unchecked; or the error that stops its
+  // expansion. True when it expanded without a warning. Only what the derive accepts is
+  // explained.
   bool report(const DeriveSite& site) const {
     if (!expanded(site)) return false;
-    const std::vector<ParamWarning> warnings = derive_warnings(site);
     const explain::Report report =
         explain::analyse(site.item.ident.text, number(site.item, attributes::kModulus),
                          number(site.item, attributes::kGenerator));
+    const std::vector<ParamWarning> warnings =
+        derive_warnings(site, explain::proven_smallest_generator(report));
     std::cout << explain::render(report, where(site.item.ident.span, site.derive_span))
               << std::flush;
     for (const ParamWarning& w : warnings) warn(w.span, site.derive_span, w.note);
+    const SpanId generator = attr_value_span(*named_attrs(attributes::kGenerator, site.item.attrs).front());
     const std::vector<explain::Finding> extra = explain::beyond_derive(report, warnings);
     for (const explain::Finding& f : extra) {
       warn(attr_value_span(*named_attrs(f.attr, site.item.attrs).front()), site.derive_span,
            f.text);
+    }
+    if (const std::optional<std::string> note = explain::unchecked_note(report)) {
+      warn(generator, site.derive_span, *note, "note");
     }
     return warnings.empty() && extra.empty();
   }

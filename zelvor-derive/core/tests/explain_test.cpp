@@ -408,14 +408,10 @@ TEST(ExplainReport, FindsOnlyWhatTheDeriveMisses) {
          mark + "the generator 1000000006 of F does not generate the multiplicative group "
                 "(g^((m - 1) / q) = 1 for q = 500000003), so MULTIPLICATIVE_GENERATOR is not "
                 "one; write `#[PrimeFieldGenerator = \"5\"]`, the smallest generator"}}},
-      // Strong pseudoprimes to base 2, which the derive tests them to: the derive finds
-      // 1093^2 a square and 2251 * 11251 (also one to base 3) composite in its search for a
-      // generator to suggest.
+      // Strong pseudoprimes to base 2: the derive's test is the same as --explain's.
       {1194649, 2, 1, {}},
       {25326001, 2, 1, {}},
       {25326001, 3, 1, {}},
-      // One to every base up to 31 as well: 2 misses a subgroup, and the search for a
-      // generator tests 37.
       {dec("3825123056546413051"), 2, 1, {}},
   };
   for (const Case& c : cases) {
@@ -429,26 +425,35 @@ TEST(ExplainReport, FindsOnlyWhatTheDeriveMisses) {
   }
 }
 
-// A modulus that passes the derive's strong test to the generator's base and is still found
-// composite draws that warning alone, not claims about the generator that need a prime.
-TEST(DeriveWarnings, CompositeFoundAfterTheStrongTest) {
-  const std::string not_prime = "the modulus of F is not prime (";
+// A composite modulus draws one warning, the modulus's, with the verdict of the primality
+// test --explain makes too; no claim about the generator, which needs a prime. The moduli pass
+// the test's first steps: strong pseudoprimes to base 2 (to the generator's base too, 2 a
+// non-residue for them), and to every base up to 37.
+TEST(DeriveWarnings, CompositeModulusAlone) {
+  const std::string square(zelvor::messages::kPerfectSquare);
+  const std::string lucas(zelvor::messages::kNotStrongLucasProbablePrime);
+  const std::string base_two(zelvor::messages::kNotStrongProbablePrime);
   const std::vector<std::tuple<BigUint, BigUint, std::string>> cases = {
-      {1194649, 2, "it is a perfect square"},  // 1093^2
-      {1194649, 0, "it is a perfect square"},
-      {25326001, 2, "it is not a strong probable prime to base 11"},  // 2251 * 11251
-      {25326001, 0, "it is not a strong probable prime to base 11"},
+      {91, 3, zelvor::messages::divisible_by(7)},
+      {1022117, 3, base_two},  // 1009 * 1013
+      {1194649, 2, square},    // 1093^2
+      {1194649, 0, square},
+      {25326001, 2, lucas},  // 2251 * 11251
+      {25326001, 0, lucas},
+      {4360621, 2, lucas},  // 1321 * 3301
+      {4360621, 4360623, lucas},
+      {dec("56056818626589882307"), 2, lucas},  // 3743555083 * 14974220329
+      {dec("318665857834031151167461"), 2, lucas},
+      {dec("318665857834031151167461"), 37, lucas},
+      {dec("3317044064679887385961981"), 2, lucas},
   };
   for (const auto& [m, g, why] : cases) {
     const std::vector<zelvor::ParamWarning> w = derive_warnings(m, g);
-    ASSERT_FALSE(w.empty()) << m.to_decimal();
+    ASSERT_EQ(w.size(), 1u) << m.to_decimal() << " " << g.to_decimal();
     EXPECT_EQ(w[0].kind, zelvor::ParamWarning::Kind::CompositeModulus) << m.to_decimal();
-    EXPECT_EQ(w[0].note.rfind(not_prime + why + ")", 0), 0u) << w[0].note;
-    for (std::size_t i = 1; i < w.size(); ++i) {
-      EXPECT_EQ(w[i].kind, zelvor::ParamWarning::Kind::ZeroGenerator) << w[i].note;
-      EXPECT_NE(w[i].note.find(zelvor::messages::kWriteAnyGenerator), std::string::npos)
-          << w[i].note;
-    }
+    EXPECT_EQ(w[0].note, zelvor::messages::composite_modulus("F", why));
+    EXPECT_FALSE(nt::primality(m).prime()) << m.to_decimal();
+    EXPECT_FALSE(gmp_prime(to_mpz(m))) << m.to_decimal();
   }
 }
 
@@ -456,11 +461,12 @@ TEST(DeriveWarnings, CompositeFoundAfterTheStrongTest) {
 
 namespace {
 
-// The derive's one-power check against the separate tests it stands for.
-TEST(NumtheoryBaseCheck, AgreesWithMillerRabinAndThePowers) {
+// The derive's check against the primality test and per-prime powers in GMP, for generators
+// whose orders come with the strong test to base 2 (2, and 2 + n) and others.
+TEST(NumtheoryFieldCheck, AgreesWithPrimalityAndThePowers) {
   gmp_randclass rng(gmp_randinit_default);
   rng.seed(13);
-  for (unsigned bits : {20u, 64u, 127u, 381u}) {
+  for (unsigned bits : {11u, 20u, 64u, 127u, 381u}) {
     for (int i = 0; i < 12; ++i) {
       mpz_class n = rng.get_z_bits(bits) | 1;
       if (i % 2 == 0) mpz_nextprime(n.get_mpz_t(), n.get_mpz_t());
@@ -471,13 +477,20 @@ TEST(NumtheoryBaseCheck, AgreesWithMillerRabinAndThePowers) {
       for (const BigUint& q : trial.primes) {
         if (q != 2) odd.push_back(q);
       }
-      for (std::uint64_t g : {2u, 3u, 5u, 7u, 10u}) {
-        if (BigUint(g) >= m - 1) continue;
-        const nt::BaseCheck check = nt::strong_test_and_orders(g, m, odd);
-        ASSERT_EQ(check.probable_prime, nt::miller_rabin(m, g)) << n.get_str() << " " << g;
-        if (check.probable_prime && gmp_prime(n)) {
-          EXPECT_EQ(check.missed, nt::missed_primes(g, m, odd)) << n.get_str() << " " << g;
+      for (const BigUint& g : {BigUint(2), BigUint(3), BigUint(7), BigUint(10), m + 2, m}) {
+        const nt::FieldCheck check = nt::check_field(m, g, odd);
+        const std::string what = n.get_str() + " " + g.to_decimal();
+        ASSERT_EQ(check.primality.verdict, nt::primality(m).verdict) << what;
+        std::vector<BigUint> missed;
+        if (gmp_prime(n)) {
+          for (const BigUint& q : odd) {
+            mpz_class r;
+            const mpz_class e = (n - 1) / to_mpz(q);
+            mpz_powm(r.get_mpz_t(), to_mpz(g).get_mpz_t(), e.get_mpz_t(), n.get_mpz_t());
+            if (r == 1 || to_mpz(g) % n == 0) missed.push_back(q);
+          }
         }
+        EXPECT_EQ(check.missed, missed) << what;
       }
     }
   }
