@@ -480,24 +480,26 @@ void mont_mul_fixed(u64* a, const u64* b, const u64* m, u64 m_inv, std::index_se
   std::copy(r, r + N, a);
 }
 
-// The same for any width, on an accumulator t of n + 2 limbs.
+// The same for any width, on an accumulator t of n + 1 limbs: each row adds a * y and k * m
+// in one pass and shifts down a limb as it goes.
 void mont_mul_any(u64* a, const u64* b, const u64* m, std::size_t n, u64 m_inv, u64* t) {
-  std::fill(t, t + n + 2, 0);
+  std::fill(t, t + n + 1, 0);
   for (std::size_t i = 0; i < n; ++i) {
     const u64 y = b[i];
-    u64 carry = 0;
-    for (std::size_t j = 0; j < n; ++j) t[j] = wide::mac(t[j], a[j], y, carry);
+    u64 c1 = 0;
+    u64 c2 = 0;
+    const u64 t0 = wide::mac(t[0], a[0], y, c1);
+    const u64 k = t0 * m_inv;
+    wide::mac(t0, k, m[0], c2);
+    for (std::size_t j = 1; j < n; ++j) {
+      t[j - 1] = wide::mac(wide::mac(t[j], a[j], y, c1), k, m[j], c2);
+    }
+    // t stays below 2m, so the top limb takes at most one carry.
     u64 c = 0;
-    t[n] = wide::add(t[n], carry, c);
-    t[n + 1] = c;
-
-    const u64 k = t[0] * m_inv;
-    carry = 0;
-    wide::mac(t[0], k, m[0], carry);
-    for (std::size_t j = 1; j < n; ++j) t[j - 1] = wide::mac(t[j], k, m[j], carry);
-    c = 0;
-    t[n - 1] = wide::add(t[n], carry, c);
-    t[n] = t[n + 1] + c;
+    t[n - 1] = wide::add(t[n], c1, c);
+    u64 d = 0;
+    t[n - 1] = wide::add(t[n - 1], c2, d);
+    t[n] = c + d;
   }
   reduce_once(t, m, n, t[n]);
   std::copy(t, t + n, a);
@@ -506,7 +508,7 @@ void mont_mul_any(u64* a, const u64* b, const u64* m, std::size_t n, u64 m_inv, 
 }  // namespace
 
 Montgomery::Montgomery(const BigUint& m)
-    : m_(m), n_(m_.limbs().size()), m_inv_(neg_inverse(m_.limbs()[0])), t_(n_ + 2) {}
+    : m_(m), n_(m_.limbs().size()), m_inv_(neg_inverse(m_.limbs()[0])), t_(n_ + 1) {}
 
 std::uint64_t Montgomery::neg_inverse(std::uint64_t m0) {
   // m0^(2^63 - 1) = m0^-1 for odd m0.
@@ -559,31 +561,42 @@ void Montgomery::mul(std::vector<std::uint64_t>& a, const std::vector<std::uint6
   }
 }
 
+// The width is read into a local in these loops: the limbs are of the same type as a size, so
+// a store through them would otherwise make the compiler reload the member every step.
+
 void Montgomery::double_mod(std::vector<std::uint64_t>& a) const {
+  const std::size_t n = n_;
+  u64* x = a.data();
   u64 carry = 0;
-  for (u64& limb : a) {
-    const u64 next = limb >> 63;
-    limb = limb << 1 | carry;
+  for (std::size_t i = 0; i < n; ++i) {
+    const u64 next = x[i] >> 63;
+    x[i] = x[i] << 1 | carry;
     carry = next;
   }
   // 2a is below 2m: one conditional subtraction.
-  reduce_once(a.data(), m_.limbs().data(), n_, carry);
+  reduce_once(x, m_.limbs().data(), n, carry);
 }
 
 void Montgomery::add(std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) const {
+  const std::size_t n = n_;
+  u64* x = a.data();
+  const u64* y = b.data();
   u64 carry = 0;
-  for (std::size_t i = 0; i < n_; ++i) a[i] = wide::add(a[i], b[i], carry);
-  reduce_once(a.data(), m_.limbs().data(), n_, carry);
+  for (std::size_t i = 0; i < n; ++i) x[i] = wide::add(x[i], y[i], carry);
+  reduce_once(x, m_.limbs().data(), n, carry);
 }
 
 void Montgomery::sub(std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) const {
+  const std::size_t n = n_;
+  u64* x = a.data();
+  const u64* y = b.data();
   u64 borrow = 0;
-  for (std::size_t i = 0; i < n_; ++i) a[i] = wide::sub(a[i], b[i], borrow);
+  for (std::size_t i = 0; i < n; ++i) x[i] = wide::sub(x[i], y[i], borrow);
   if (borrow == 0) return;
   // a - b + 2^(64n) wrapped: adding m back carries out of the top limb.
-  u64 carry = 0;
   const u64* m = m_.limbs().data();
-  for (std::size_t i = 0; i < n_; ++i) a[i] = wide::add(a[i], m[i], carry);
+  u64 carry = 0;
+  for (std::size_t i = 0; i < n; ++i) x[i] = wide::add(x[i], m[i], carry);
 }
 
 Montgomery::Limbs Montgomery::pow(const Limbs& base, const BigUint& e) {

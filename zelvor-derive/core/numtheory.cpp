@@ -3,6 +3,7 @@
 #include "numtheory.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "stop.hpp"
@@ -27,8 +28,32 @@ std::uint32_t mod_small(const BigUint& n, std::uint32_t d) {
   return static_cast<std::uint32_t>(r);
 }
 
-// The odd primes below `bound`, by a sieve.
+// The odd primes below 1024, sieved at compile time: every derive's trial divisions use them.
+struct SmallPrimes {
+  static constexpr std::uint32_t kBound = 1024;
+  std::array<std::uint32_t, 171> primes{};
+  std::size_t count = 0;
+};
+
+constexpr SmallPrimes small_primes() {
+  SmallPrimes out;
+  std::array<bool, SmallPrimes::kBound> composite{};
+  for (std::uint32_t p = 3; p < SmallPrimes::kBound; p += 2) {
+    if (composite[p]) continue;
+    out.primes[out.count++] = p;
+    for (std::uint32_t q = p * p; q < SmallPrimes::kBound; q += 2 * p) composite[q] = true;
+  }
+  return out;
+}
+
+// The odd primes below `bound`, from the table or by a sieve.
 std::vector<std::uint32_t> odd_primes_below(std::uint32_t bound) {
+  static constexpr SmallPrimes kSmall = small_primes();
+  static_assert(kSmall.count == kSmall.primes.size());
+  if (bound <= SmallPrimes::kBound) {
+    const auto end = std::lower_bound(kSmall.primes.begin(), kSmall.primes.end(), bound);
+    return std::vector<std::uint32_t>(kSmall.primes.begin(), end);
+  }
   std::vector<bool> composite(bound, false);
   std::vector<std::uint32_t> primes;
   for (std::uint32_t p = 3; p < bound; p += 2) {
@@ -88,20 +113,17 @@ bool square_mod(std::uint32_t x, std::uint32_t k) {
   return false;
 }
 
-// x * c mod m in Montgomery form (the form is linear) for a small signed c, by doublings and
-// additions: a handful of steps of n limbs each, where a product costs n^2.
-Limbs times_small(const Montgomery& mont, const Limbs& x, std::int64_t c) {
-  std::uint64_t k = static_cast<std::uint64_t>(c < 0 ? -c : c);
-  Limbs acc(x.size(), 0);
-  Limbs step = x;
-  for (; k != 0; k >>= 1) {
-    if (k & 1) mont.add(acc, step);
-    if (k > 1) mont.double_mod(step);
+// 1/c mod n for a small signed c, or nullopt when c is not prime to n: x = (1 + t n) / |c|
+// for the t below |c| that makes the division exact.
+std::optional<BigUint> inverse_small(std::int64_t c, const BigUint& n) {
+  const std::uint64_t a = static_cast<std::uint64_t>(c < 0 ? -c : c);
+  const std::uint64_t r = mod_small(n, static_cast<std::uint32_t>(a));
+  for (std::uint64_t t = 0; t < a; ++t) {
+    if ((1 + t * r) % a != 0) continue;
+    const BigUint x = (BigUint(t) * n + 1) / BigUint(a);
+    return c < 0 && !x.is_zero() ? n - x : x;
   }
-  if (c >= 0) return acc;
-  Limbs negated(x.size(), 0);
-  mont.sub(negated, acc);
-  return negated;
+  return std::nullopt;
 }
 
 // base^e for a short e, a bit at a time: for exponents where a table would cost more than it
@@ -184,8 +206,9 @@ Primality trial_primality(const BigUint& n) {
   const std::vector<std::uint32_t> primes = odd_primes_below(kSmallPrimeBound);
   const std::vector<std::uint32_t> r = residues(n, primes);
   for (std::size_t i = 0; i < primes.size(); ++i) {
-    if (n == primes[i]) return {V::ProbablePrime, 0};
-    if (r[i] == 0) return {V::SmallFactor, primes[i]};
+    if (r[i] != 0) continue;
+    if (n.fits_u64() && n.low_u64() == primes[i]) return {V::ProbablePrime, 0};
+    return {V::SmallFactor, primes[i]};
   }
   return {V::ProbablePrime, 0};
 }
@@ -257,51 +280,50 @@ bool strong_lucas(const BigUint& n) {
     if (j == 0 && BigUint(static_cast<std::uint64_t>(d < 0 ? -d : d)) != n) return false;
   }
   const std::int64_t q = (1 - d) / 4;
+  // A prime n is prime to Q (n | Q would make D = 1 mod n, a square); a composite that is not
+  // is composite.
+  const std::optional<BigUint> q_inv = inverse_small(q, n);
+  if (!q_inv) return false;
 
-  // n + 1 = k * 2^s with k odd. A ladder over the bits of k keeps V_j, V_j+1 and Q^j, with
-  // P = 1: V_2j = V_j^2 - 2 Q^j, V_2j+1 = V_j V_j+1 - Q^j, V_2j+2 = V_j+1^2 - 2 Q^(j+1): two
-  // products and the square of Q^j per bit, none for Q = -1, where Q^j is the sign of j's
-  // parity.
+  // With P = 1, let a and b be the roots of x^2 - x + Q in Z_n[x] / (x^2 - x + Q), and
+  // c = a / b (b is a unit, as Q is). Since a - b (its square is D) and c - 1/c (a - b over
+  // Q) are units, U_j = 0 exactly when c^j = 1 and V_j = 0 exactly when c^j = -1. The strong
+  // test on n + 1 = k * 2^s, U_k = 0 or V_(k 2^r) = 0 for some r < s, is then a test on the
+  // powers of c, which W_j = c^j + c^-j, the V sequence of P' = 1/Q - 2 and Q' = 1, decides
+  // with two products per bit and no power of Q: c^k = +-1 exactly when W_k = +-2 and
+  // 2 W_k+1 = P' W_k (that is, c^k = c^-k), and c^(2j) = -1 exactly when W_j = 0.
+  const BigUint p_mod = (*q_inv + n - 2) % n;
   const BigUint n1 = n + 1;
   const std::uint32_t s = trailing_zeros(n1);
   const BigUint k = n1 >> s;
   Montgomery mont(n);
   const Limbs zero(n.limbs().size(), 0);
-  const Limbs one = mont.to_mont(1);
-  const Limbs minus_one = mont.to_mont(n - 1);
-  Limbs v = mont.to_mont(2);  // V_0
-  Limbs v1 = one;             // V_1 = P
-  Limbs qj = one;             // Q^0
+  const Limbs two = mont.to_mont(2);
+  const Limbs minus_two = mont.to_mont(n - 2);
+  const Limbs p = mont.to_mont(p_mod);
+  Limbs w = two;  // W_0
+  Limbs w1 = p;   // W_1
+  Limbs odd;      // W_2j+1 = W_j W_j+1 - P'
   for (std::size_t i = k.bits(); i-- > 0;) {
     const bool bit = k.bit(i);
-    Limbs odd = v;  // V_2j+1
-    mont.mul(odd, v1);
-    mont.sub(odd, qj);
-    Limbs& even = bit ? v1 : v;  // V_j+1 or V_j, squared into V_2j+2 or V_2j
-    Limbs twice_q = bit ? times_small(mont, qj, q) : qj;
-    mont.double_mod(twice_q);
+    odd = w;
+    mont.mul(odd, w1);
+    mont.sub(odd, p);
+    Limbs& even = bit ? w1 : w;  // W_2j+2 = W_j+1^2 - 2 or W_2j = W_j^2 - 2
     mont.mul(even, even);
-    mont.sub(even, twice_q);
-    (bit ? v : v1) = std::move(odd);
-    if (q == -1) {
-      qj = bit ? minus_one : one;
-    } else {
-      mont.mul(qj, qj);
-      if (bit) qj = times_small(mont, qj, q);
-    }
+    mont.sub(even, two);
+    (bit ? w : w1).swap(odd);
   }
-  // D U_k = 2 V_k+1 - P V_k, and D is prime to n (its Jacobi symbol is -1): U_k = 0 exactly
-  // when 2 V_k+1 = V_k.
-  Limbs twice_v1 = v1;
-  mont.double_mod(twice_v1);
-  if (twice_v1 == v || v == zero) return true;
+  if (w == two || w == minus_two) {
+    mont.double_mod(w1);
+    Limbs pw = w;
+    mont.mul(pw, p);
+    if (w1 == pw) return true;
+  }
   for (std::uint32_t r = 1; r < s; ++r) {
-    Limbs twice_q = qj;
-    mont.double_mod(twice_q);
-    mont.mul(v, v);
-    mont.sub(v, twice_q);
-    if (v == zero) return true;
-    mont.mul(qj, qj);
+    if (w == zero) return true;
+    mont.mul(w, w);
+    mont.sub(w, two);
   }
   return false;
 }

@@ -19,7 +19,8 @@ namespace zelvor::numtheory {
 bool miller_rabin(const BigUint& n, const BigUint& base);
 // Whether odd n > 2 is a strong Lucas probable prime with Selfridge's parameters (the first D
 // of 5, -7, 9, -11, ... with Jacobi symbol (D/n) = -1, P = 1, Q = (1 - D) / 4). A perfect
-// square has no such D; it is reported composite.
+// square has no such D, and an n with a factor in common with Q is not prime; both are
+// reported composite.
 bool strong_lucas(const BigUint& n);
 // The Jacobi symbol (a/n) for odd n: -1, 0 or 1.
 int jacobi(BigUint a, BigUint n);

@@ -163,6 +163,74 @@ TEST(ExplainPrimality, HalvesOnTheirPseudoprimes) {
   }
 }
 
+// The strong Lucas test as its definition states it, on GMP: U_k and V_k by doubling and
+// incrementing (U_2i = U_i V_i, V_2i = V_i^2 - 2 Q^i, U_i+1 = (U_i + V_i) / 2,
+// V_i+1 = (D U_i + V_i) / 2 for P = 1), then V_(k 2^r) for r < s.
+bool reference_strong_lucas(const mpz_class& n) {
+  if (mpz_perfect_square_p(n.get_mpz_t())) return false;
+  long d = 5;
+  for (;; d = d > 0 ? -(d + 2) : -d + 2) {
+    const mpz_class dm(d);
+    const int j = mpz_jacobi(mpz_class(((dm % n) + n) % n).get_mpz_t(), n.get_mpz_t());
+    if (j == -1) break;
+    if (j == 0 && abs(dm) != n) return false;
+  }
+  const mpz_class q((1 - d) / 4);
+  mpz_class g;
+  mpz_gcd(g.get_mpz_t(), q.get_mpz_t(), n.get_mpz_t());
+  if (g != 1) return false;
+  auto mod = [&](const mpz_class& x) { return mpz_class(((x % n) + n) % n); };
+  auto half = [&](const mpz_class& x) { return mod(mpz_class(x % 2 == 0 ? x : x + n) / 2); };
+  mpz_class k = n + 1;
+  unsigned s = 0;
+  while (k % 2 == 0) {
+    k /= 2;
+    ++s;
+  }
+  mpz_class u = 1, v = 1, qk = mod(q);
+  for (size_t i = mpz_sizeinbase(k.get_mpz_t(), 2) - 1; i-- > 0;) {
+    u = mod(u * v);
+    v = mod(v * v - 2 * qk);
+    qk = mod(qk * qk);
+    if (mpz_tstbit(k.get_mpz_t(), i)) {
+      const mpz_class u1 = half(mod(u + v));
+      v = half(mod(d * u + v));
+      u = u1;
+      qk = mod(qk * q);
+    }
+  }
+  if (u == 0 || v == 0) return true;
+  for (unsigned r = 1; r < s; ++r) {
+    v = mod(v * v - 2 * qk);
+    if (v == 0) return true;
+    qk = mod(qk * qk);
+  }
+  return false;
+}
+
+// The Lucas test against its definition, on every odd number up to 2^17 and on large primes,
+// composites and their products with the numbers that fool the test.
+TEST(ExplainPrimality, StrongLucasAgreesWithItsDefinition) {
+  for (std::uint64_t n = 3; n < (1u << 17); n += 2) {
+    ASSERT_EQ(nt::strong_lucas(n), reference_strong_lucas(mpz_class(std::to_string(n)))) << n;
+  }
+  gmp_randclass rng(gmp_randinit_default);
+  rng.seed(17);
+  for (unsigned bits : {40u, 64u, 65u, 128u, 255u, 381u, 600u}) {
+    for (int i = 0; i < 40; ++i) {
+      mpz_class n = rng.get_z_bits(bits) | 1;
+      if (i % 4 == 1) mpz_nextprime(n.get_mpz_t(), n.get_mpz_t());
+      if (i % 4 == 2) n = n * 5777;  // a strong Lucas pseudoprime
+      if (i % 4 == 3) {
+        mpz_class p;
+        mpz_nextprime(p.get_mpz_t(), mpz_class(rng.get_z_bits(bits / 2)).get_mpz_t());
+        n = p * (2 * p - 1);  // often a Lucas probable prime for one factor's parameters
+      }
+      ASSERT_EQ(nt::strong_lucas(from_mpz(n)), reference_strong_lucas(n)) << n.get_str();
+    }
+  }
+}
+
 // The product of the factors is n, each factor is prime, and a left-over cofactor is composite.
 void expect_factorization(const BigUint& n, const nt::Factorization& f, const std::string& what) {
   BigUint product = f.cofactor;
