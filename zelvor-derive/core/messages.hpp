@@ -130,9 +130,9 @@ inline constexpr std::string_view kPacked =
 // `g` the generator as written, `fix` what to write instead (one of the suggestions below).
 
 // `why`: one of the four reasons below, the verdict of the primality test (Baillie-PSW). Pinned
-// by: warnings_denied (a factor), composite_spsp_lucas (not a strong Lucas probable prime; two
-// moduli), composite_spsp_every_base (not one to base 2 either: a strong pseudoprime to the
-// generator's base and the next ones).
+// by: warnings_denied (a factor; not a strong probable prime to base 2), composite_spsp_lucas
+// and composite_spsp_every_base (strong pseudoprimes to base 2, and to every base up to 37,
+// that the Lucas test finds composite).
 inline std::string composite_modulus(std::string_view name, std::string_view why) {
   return "the modulus of " + std::string(name) + " is not prime (" + std::string(why) +
          "): " + std::string(name) +

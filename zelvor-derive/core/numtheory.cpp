@@ -414,17 +414,21 @@ std::optional<BigUint> p_minus_1(const BigUint& n, std::uint32_t b1, std::uint32
   };
   const std::vector<std::uint32_t> primes = odd_primes_below(b2);
   // Stage 1: the exponent is built a few thousand bits at a time, each part one windowed power.
-  Limbs a = mont.to_mont(2);
+  // The powers of the smallest primes go further than b1, as the parts of m - 1 of a field
+  // with a large power of 2 in m - 1 often have one in p - 1 too: 2 to the size of n, the
+  // other primes below 2^10 up to 2^32.
+  Limbs a = mont.pow2(BigUint(1) << n.bits());
   BigUint part = 1;
   auto raise = [&] {
     a = mont.pow(a, part);
     part = 1;
   };
-  while (part * 2 <= BigUint(b1)) part *= 2;
   std::size_t next = 0;
   for (; next < primes.size() && primes[next] <= b1; ++next) {
-    std::uint64_t pe = primes[next];
-    while (pe * primes[next] <= b1) pe *= primes[next];
+    const std::uint64_t p = primes[next];
+    const std::uint64_t bound = p < (1u << 10) ? std::uint64_t(1) << 32 : b1;
+    std::uint64_t pe = p;
+    while (pe * p <= bound) pe *= p;
     part *= BigUint(pe);
     if (part.bits() > 4096) raise();
   }

@@ -525,6 +525,72 @@ TEST(DeriveWarnings, CompositeModulusAlone) {
   }
 }
 
+// The standard fields with their usual generators draw no warning from the derive nor from the
+// full checks; `full` marks those whose m - 1 --explain factors completely within its bounds,
+// which it then proves the generator generates (the others keep a composite part of 145 to
+// 342 bits, whose smallest factor has 51 bits or more, and p - 1 a large prime factor).
+TEST(DeriveWarnings, StandardFieldsDrawNone) {
+  struct Field {
+    const char* name;
+    BigUint m;
+    std::uint32_t g;
+    bool full;
+  };
+  const BigUint p256 = pow2(256) - pow2(224) + pow2(192) + pow2(96) - 1;
+  const std::vector<Field> fields = {
+      {"BLS12-381 Fr",
+       dec("52435875175126190479447740508185965837690552500527637822603658699938581184513"), 7,
+       true},
+      {"BLS12-381 Fq",
+       dec("40024095552216673934177898257359041565568828199390078853320581361240316504908378644426"
+           "87629129015664037894272559787"),
+       2, false},
+      {"BN254 Fr",
+       dec("21888242871839275222246405745257275088548364400416034343698204186575808495617"), 7,
+       false},
+      {"BN254 Fq",
+       dec("21888242871839275222246405745257275088696311157297823662689037894645226208583"), 3,
+       true},
+      {"secp256k1 p", pow2(256) - pow2(32) - 977, 3, true},
+      {"secp256k1 n",
+       dec("115792089237316195423570985008687907852837564279074904382605163141518161494337"), 7,
+       false},
+      {"P-256 p", p256, 6, true},
+      {"P-256 n",
+       dec("115792089210356248762697446949407573529996955224135760342422259061068512044369"), 7,
+       true},
+      {"P-384 p", pow2(384) - pow2(128) - pow2(96) + pow2(32) - 1, 19, true},
+      {"2^521 - 1", pow2(521) - 1, 3, false},
+      {"2^255 - 19", pow2(255) - 19, 2, true},
+      {"Ed25519 l", pow2(252) + dec("27742317777372353535851937790883648493"), 2, false},
+      {"Goldilocks", pow2(64) - pow2(32) + 1, 7, true},
+      {"BabyBear", 15 * pow2(27) + 1, 31, true},
+      {"2^31 - 1", pow2(31) - 1, 7, true},
+      {"Pallas",
+       dec("28948022309329048855892746252171976963363056481941560715954676764349967630337"), 5,
+       false},
+      {"Vesta",
+       dec("28948022309329048855892746252171976963363056481941647379679742748393362948097"), 5,
+       false},
+      {"Ed448 p", pow2(448) - pow2(224) - 1, 7, false},
+      {"BLS12-377 Fr",
+       dec("8444461749428370424248824938781546531375899335154063827935233455917409239041"), 22,
+       true},
+  };
+  for (const Field& f : fields) {
+    EXPECT_TRUE(gmp_prime(to_mpz(f.m))) << f.name;
+    const std::vector<zelvor::ParamWarning> derive = derive_warnings(f.m, f.g);
+    EXPECT_TRUE(derive.empty()) << f.name << ": " << (derive.empty() ? "" : derive[0].note);
+    // The full checks of the fields they settle; the others spend their whole bound.
+    if (!f.full) continue;
+    const ex::Report r = ex::analyse("F", f.m, f.g);
+    ASSERT_TRUE(r.group_order) << f.name;
+    EXPECT_TRUE(r.group_order->complete()) << f.name;
+    EXPECT_EQ(r.full_generator, std::optional<bool>(true)) << f.name;
+    EXPECT_TRUE(ex::beyond_derive(r, derive).empty()) << f.name;
+  }
+}
+
 }  // namespace
 
 namespace {
