@@ -6,7 +6,8 @@
 // so both give the same answer for the same item.
 //
 // Exit status: 0 when every item expanded (or there was none), 1 when an expansion stopped or
-// produced a compile error, or when --explain printed a warning, 2 for a usage error or a file
+// produced a compile error, or when --explain printed a warning (not a note), 2 for a usage
+// error or a file
 // that cannot be read, lexed or split into items. The derive's warnings go to standard error in
 // both modes; a plain expansion that draws them still exits 0, as the derive accepts the item.
 #include <stdlib.h>
@@ -353,7 +354,7 @@ constexpr const char* kSummary =
     "by rustfmt when it is on the PATH, or its error at FILE:LINE:COL. The derive's warnings\n"
     "about its parameters go to standard error as FILE:LINE:COL: warning: TEXT, at the\n"
     "attribute's literal, with the texts the compiler shows; --explain adds, marked as its own,\n"
-    "what only its full checks find.\n";
+    "what only its full checks find, and a note where they leave part of m - 1 unchecked.\n";
 
 constexpr const char* kExitStatus =
     "Exit status: 0 when every item expanded (warnings or not, as the derive accepts them; with\n"
