@@ -1,6 +1,7 @@
 #include "bigint.hpp"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #include "messages.hpp"
@@ -561,42 +562,82 @@ void Montgomery::mul(std::vector<std::uint64_t>& a, const std::vector<std::uint6
   }
 }
 
-// The width is read into a local in these loops: the limbs are of the same type as a size, so
-// a store through them would otherwise make the compiler reload the member every step.
+namespace {
+
+// Calls f with the width as a constant for the widths up to 9 limbs, and with 0 for any other:
+// the additions and subtractions of the parameter checks come one per product, and with the
+// width a constant their loops unroll instead of costing as much control as work.
+template <typename F>
+void by_width(std::size_t n, F&& f) {
+  switch (n) {
+    case 1:
+      return f(std::integral_constant<std::size_t, 1>());
+    case 2:
+      return f(std::integral_constant<std::size_t, 2>());
+    case 3:
+      return f(std::integral_constant<std::size_t, 3>());
+    case 4:
+      return f(std::integral_constant<std::size_t, 4>());
+    case 5:
+      return f(std::integral_constant<std::size_t, 5>());
+    case 6:
+      return f(std::integral_constant<std::size_t, 6>());
+    case 7:
+      return f(std::integral_constant<std::size_t, 7>());
+    case 8:
+      return f(std::integral_constant<std::size_t, 8>());
+    case 9:
+      return f(std::integral_constant<std::size_t, 9>());
+    default:
+      return f(std::integral_constant<std::size_t, 0>());
+  }
+}
+
+}  // namespace
+
+// The width is a local in these loops, a constant where by_width gives one: the limbs are of
+// the same type as a size, so a store through them would otherwise make the compiler reload
+// the member every step.
 
 void Montgomery::double_mod(std::vector<std::uint64_t>& a) const {
-  const std::size_t n = n_;
-  u64* x = a.data();
-  u64 carry = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const u64 next = x[i] >> 63;
-    x[i] = x[i] << 1 | carry;
-    carry = next;
-  }
-  // 2a is below 2m: one conditional subtraction.
-  reduce_once(x, m_.limbs().data(), n, carry);
+  by_width(n_, [&](auto width) {
+    const std::size_t n = width() != 0 ? width() : n_;
+    u64* x = a.data();
+    u64 carry = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const u64 next = x[i] >> 63;
+      x[i] = x[i] << 1 | carry;
+      carry = next;
+    }
+    // 2a is below 2m: one conditional subtraction.
+    reduce_once(x, m_.limbs().data(), n, carry);
+  });
 }
 
 void Montgomery::add(std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) const {
-  const std::size_t n = n_;
-  u64* x = a.data();
-  const u64* y = b.data();
-  u64 carry = 0;
-  for (std::size_t i = 0; i < n; ++i) x[i] = wide::add(x[i], y[i], carry);
-  reduce_once(x, m_.limbs().data(), n, carry);
+  by_width(n_, [&](auto width) {
+    const std::size_t n = width() != 0 ? width() : n_;
+    u64* x = a.data();
+    const u64* y = b.data();
+    u64 carry = 0;
+    for (std::size_t i = 0; i < n; ++i) x[i] = wide::add(x[i], y[i], carry);
+    reduce_once(x, m_.limbs().data(), n, carry);
+  });
 }
 
 void Montgomery::sub(std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) const {
-  const std::size_t n = n_;
-  u64* x = a.data();
-  const u64* y = b.data();
-  u64 borrow = 0;
-  for (std::size_t i = 0; i < n; ++i) x[i] = wide::sub(x[i], y[i], borrow);
-  if (borrow == 0) return;
-  // a - b + 2^(64n) wrapped: adding m back carries out of the top limb.
-  const u64* m = m_.limbs().data();
-  u64 carry = 0;
-  for (std::size_t i = 0; i < n; ++i) x[i] = wide::add(x[i], m[i], carry);
+  by_width(n_, [&](auto width) {
+    const std::size_t n = width() != 0 ? width() : n_;
+    u64* x = a.data();
+    const u64* y = b.data();
+    u64 borrow = 0;
+    for (std::size_t i = 0; i < n; ++i) x[i] = wide::sub(x[i], y[i], borrow);
+    if (borrow == 0) return;
+    // a - b + 2^(64n) wrapped: adding m back carries out of the top limb.
+    const u64* m = m_.limbs().data();
+    u64 carry = 0;
+    for (std::size_t i = 0; i < n; ++i) x[i] = wide::add(x[i], m[i], carry);
+  });
 }
 
 Montgomery::Limbs Montgomery::pow(const Limbs& base, const BigUint& e) {

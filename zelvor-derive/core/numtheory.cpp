@@ -301,18 +301,18 @@ bool strong_lucas(const BigUint& n) {
   const Limbs two = mont.to_mont(2);
   const Limbs minus_two = mont.to_mont(n - 2);
   const Limbs p = mont.to_mont(p_mod);
-  Limbs w = two;  // W_0
-  Limbs w1 = p;   // W_1
-  Limbs odd;      // W_2j+1 = W_j W_j+1 - P'
+  Limbs w = two;  // W_j, from W_0
+  Limbs w1 = p;   // W_j+1, from W_1
   for (std::size_t i = k.bits(); i-- > 0;) {
+    // To j' = 2j + bit: W_2j+1 = W_j W_j+1 - P' replaces the one of the pair that is not
+    // squared next, W_2j+2 = W_j+1^2 - 2 or W_2j = W_j^2 - 2 the other.
     const bool bit = k.bit(i);
-    odd = w;
-    mont.mul(odd, w1);
+    Limbs& odd = bit ? w : w1;
+    Limbs& even = bit ? w1 : w;
+    mont.mul(odd, even);
     mont.sub(odd, p);
-    Limbs& even = bit ? w1 : w;  // W_2j+2 = W_j+1^2 - 2 or W_2j = W_j^2 - 2
     mont.mul(even, even);
     mont.sub(even, two);
-    (bit ? w : w1).swap(odd);
   }
   if (w == two || w == minus_two) {
     mont.double_mod(w1);
