@@ -678,8 +678,8 @@ BigUint exp(BigUint base, const BigUint& exponent, const BigUint& modulus) {
   if (modulus.is_odd() && modulus > 1 && !exponent.is_zero()) {
     Montgomery mont(modulus);
     // Powers of 2, as for the inverse of 2 in every field, need no table.
-    Montgomery::Limbs acc = base == 2 && modulus > 2 ? mont.pow2(exponent)
-                                                      : mont.pow(mont.to_mont(base), exponent);
+    Montgomery::Limbs acc =
+        base == 2 && modulus > 2 ? mont.pow2(exponent) : mont.pow(mont.to_mont(base), exponent);
     return mont.from_mont(std::move(acc));
   }
   BigUint acc(1);

@@ -156,8 +156,8 @@ bool strong_from(Montgomery& mont, Limbs x, std::uint32_t s, const Limbs& one,
 
 // Appends the primes q of [lo, hi) with z^(Q/q) = 1, Q their product, halving the range so
 // that each level raises z by about Q once instead of once per prime.
-void missed_in(Montgomery& mont, const Limbs& z, const std::vector<BigUint>& primes,
-               std::size_t lo, std::size_t hi, const Limbs& one, std::vector<BigUint>& missed) {
+void missed_in(Montgomery& mont, const Limbs& z, const std::vector<BigUint>& primes, std::size_t lo,
+               std::size_t hi, const Limbs& one, std::vector<BigUint>& missed) {
   if (hi - lo == 1) {
     if (z == one) missed.push_back(primes[lo]);
     return;

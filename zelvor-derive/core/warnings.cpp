@@ -137,8 +137,8 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
     const std::vector<BigUint>& missed = check.missed;
     std::string fix;  // what to write instead of a generator flagged below
     if (zero || residue || !missed.empty()) {
-      fix = smallest_generator ? messages::write_generator(*smallest_generator, true)
-                               : suggestion(m);
+      fix =
+          smallest_generator ? messages::write_generator(*smallest_generator, true) : suggestion(m);
     }
     const std::string written = generator.to_decimal();
     const auto generator_warning = [&](ParamWarning::Kind kind, std::string note) {

@@ -200,8 +200,7 @@ std::string render(const Report& r, const std::string& where) {
   } else if (!r.full_generator) {
     line("group",
          "g does not generate the whole multiplicative group (g^((m - 1) / q) = 1 for q = " +
-             join(r.missed_factors) + "); the " +
-             std::to_string(r.group_order->cofactor.bits()) +
+             join(r.missed_factors) + "); the " + std::to_string(r.group_order->cofactor.bits()) +
              "-bit composite part of m - 1 is not checked");
   } else if (*r.full_generator) {
     line("group", "g generates the whole multiplicative group; " + smallest_text(r));

@@ -258,7 +258,8 @@ class Expander {
   // the literal it is about, suggesting `smallest_generator` when a full check proved it. An
   // expanded field has an odd modulus above 2, as they need.
   std::vector<ParamWarning> derive_warnings(
-      const DeriveSite& site, std::optional<std::uint32_t> smallest_generator = std::nullopt) const {
+      const DeriveSite& site,
+      std::optional<std::uint32_t> smallest_generator = std::nullopt) const {
     return parameter_warnings(site.item, number(site.item, attributes::kModulus),
                               number(site.item, attributes::kGenerator), smallest_generator);
   }
@@ -298,7 +299,8 @@ class Expander {
     std::cout << explain::render(report, where(site.item.ident.span, site.derive_span))
               << std::flush;
     for (const ParamWarning& w : warnings) warn(w.span, site.derive_span, w.note);
-    const SpanId generator = attr_value_span(*named_attrs(attributes::kGenerator, site.item.attrs).front());
+    const SpanId generator =
+        attr_value_span(*named_attrs(attributes::kGenerator, site.item.attrs).front());
     const std::vector<explain::Finding> extra = explain::beyond_derive(report, warnings);
     for (const explain::Finding& f : extra) {
       warn(attr_value_span(*named_attrs(f.attr, site.item.attrs).front()), site.derive_span,

@@ -342,12 +342,13 @@ TEST_F(CliTest, PrintsTheDerivesWarnings) {
 // P-256's field the full check proves the smallest generator, and the derive's warning then
 // suggests it as such.
 TEST_F(CliTest, ExplainsWhatTheFactoringSettles) {
-  const std::string missing = write("missing.rs",
-                                    "#[derive(PrimeField)]\n"
-                                    "#[PrimeFieldModulus = \"36761867406619368692780664564503\"]\n"
-                                    "#[PrimeFieldGenerator = \"23077017039276069147755350916365\"]\n"
-                                    "#[PrimeFieldReprEndianness = \"little\"]\n"
-                                    "struct Missing([u64; 2]);\n");
+  const std::string missing =
+      write("missing.rs",
+            "#[derive(PrimeField)]\n"
+            "#[PrimeFieldModulus = \"36761867406619368692780664564503\"]\n"
+            "#[PrimeFieldGenerator = \"23077017039276069147755350916365\"]\n"
+            "#[PrimeFieldReprEndianness = \"little\"]\n"
+            "struct Missing([u64; 2]);\n");
   const Outcome a = run("--explain " + missing);
   EXPECT_EQ(a.status, 1);
   EXPECT_NE(a.out.find("  m - 1            2 * 29 * 633825300114127046427252837319\n"),
@@ -380,14 +381,14 @@ TEST_F(CliTest, ExplainsWhatTheFactoringSettles) {
                        "could not split: the generator was checked against every prime of m - 1 "
                        "found, but not against that part\n");
 
-  const std::string p256 = write(
-      "p256.rs",
-      "#[derive(PrimeField)]\n"
-      "#[PrimeFieldModulus = "
-      "\"115792089210356248762697446949407573530086143415290314195533631308867097853951\"]\n"
-      "#[PrimeFieldGenerator = \"3\"]\n"
-      "#[PrimeFieldReprEndianness = \"big\"]\n"
-      "struct Fp([u64; 5]);\n");
+  const std::string p256 =
+      write("p256.rs",
+            "#[derive(PrimeField)]\n"
+            "#[PrimeFieldModulus = "
+            "\"115792089210356248762697446949407573530086143415290314195533631308867097853951\"]\n"
+            "#[PrimeFieldGenerator = \"3\"]\n"
+            "#[PrimeFieldReprEndianness = \"big\"]\n"
+            "struct Fp([u64; 5]);\n");
   const Outcome plain = run(p256, "PATH=/nonexistent");
   EXPECT_NE(plain.err.find("(the derive factors m - 1 only in part)"), std::string::npos)
       << plain.err;
