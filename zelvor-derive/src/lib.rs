@@ -78,6 +78,26 @@ use proc_macro2::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenS
 /// The derive's primality test is trial division and Miller-Rabin to the base g;
 /// `zelvor-expand --explain FILE` (in the repository) makes the full checks.
 ///
+/// ## Choosing a generator
+///
+/// g must generate the multiplicative group: every non-zero element is a power of g, which holds
+/// exactly when g^((m − 1) / q) ≠ 1 (mod m) for every prime q dividing m − 1. For q = 2 that
+/// makes g a quadratic non-residue, which `sqrt` needs: `ROOT_OF_UNITY` is g^t (m − 1 = 2^S · t,
+/// t odd), of order 2^S only then. Any such g below m serves; the smallest is the usual choice,
+/// and the one both tools name:
+///
+/// - `zelvor-expand --explain FILE` factors m − 1 (its `m - 1` line), tries 2, 3, 4, … below
+///   65536 against every prime factor and names the smallest generator on its `group` line
+///   (``g generates the whole multiplicative group; the smallest generator is 7`` for Goldilocks
+///   and 7). When it cannot factor m − 1 completely it says so and proves nothing about the group.
+/// - The derive warns about a g it can show is wrong and names one to write: for Goldilocks and 4,
+///   ``the generator 4 of Residue is a quadratic residue: ROOT_OF_UNITY does not have order 2^S
+///   and sqrt misses roots; write `#[PrimeFieldGenerator = "7"]`, the smallest generator``. It
+///   knows only the small primes of m − 1 and a cofactor that passes its primality test, so its
+///   silence is no proof; where those do not make up m − 1 it suggests the smallest non-residue
+///   that none of them rules out (for P-256 and 3 it suggests 6, which `--explain` proves the
+///   smallest generator).
+///
 /// # The struct and its limb count
 ///
 /// The struct must be a tuple struct with exactly one field, `[u64; N]`, written with an integer

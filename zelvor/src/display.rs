@@ -13,12 +13,18 @@ use crate::PrimeField;
 /// the integer types. [`PrimeField::display`] makes one, and so does `Canonical(&x)`:
 ///
 /// ```
-/// # include!("../tests/toy_field/mod.rs");
-/// # toy_field!(F65537, 65537, 3, "0x10001");
+/// mod f65537 {
+///     /// The integers modulo 65537.
+///     #[derive(zelvor::PrimeField)]
+///     #[PrimeFieldModulus = "65537"]
+///     #[PrimeFieldGenerator = "3"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct F65537([u64; 1]);
+/// }
+/// use f65537::F65537;
 /// use zelvor::{Canonical, Field, PrimeField};
 ///
 /// # fn main() {
-/// // F65537 is the field of integers modulo 65537.
 /// let x = -F65537::ONE;
 /// assert_eq!(x.display().to_string(), "65536");
 /// assert_eq!(format!("{:x} {:#X}", x.display(), x.display()), "10000 0x10000");

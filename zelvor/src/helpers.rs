@@ -27,8 +27,15 @@ use crate::{Field, PrimeField};
 /// the last row.
 ///
 /// ```
-/// # include!("../tests/toy_field/mod.rs");
-/// # toy_field!(F13, 13, 2, "0xd");
+/// mod f13 {
+///     /// The integers modulo 13.
+///     #[derive(zelvor::PrimeField)]
+///     #[PrimeFieldModulus = "13"]
+///     #[PrimeFieldGenerator = "2"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct F13([u64; 1]);
+/// }
+/// use f13::F13;
 /// use zelvor::helpers::sqrt_ratio_generic;
 /// use zelvor::{Field, PrimeField};
 ///
@@ -91,8 +98,15 @@ pub fn sqrt_ratio_generic<F: PrimeField>(num: &F, div: &F) -> (Choice, F) {
 /// When `scratch` is shorter than `elements`.
 ///
 /// ```
-/// # include!("../tests/toy_field/mod.rs");
-/// # toy_field!(F13, 13, 2, "0xd");
+/// mod f13 {
+///     /// The integers modulo 13.
+///     #[derive(zelvor::PrimeField)]
+///     #[PrimeFieldModulus = "13"]
+///     #[PrimeFieldGenerator = "2"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct F13([u64; 1]);
+/// }
+/// use f13::F13;
 /// use zelvor::helpers::batch_invert;
 /// use zelvor::Field;
 ///
@@ -138,8 +152,15 @@ pub fn batch_invert<F: Field>(elements: &mut [F], scratch: &mut [F]) -> Choice {
 /// [`batch_invert`] for an array, with the scratch space on the stack.
 ///
 /// ```
-/// # include!("../tests/toy_field/mod.rs");
-/// # toy_field!(F13, 13, 2, "0xd");
+/// mod f13 {
+///     /// The integers modulo 13.
+///     #[derive(zelvor::PrimeField)]
+///     #[PrimeFieldModulus = "13"]
+///     #[PrimeFieldGenerator = "2"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct F13([u64; 1]);
+/// }
+/// use f13::F13;
 /// use zelvor::helpers::batch_invert_array;
 /// use zelvor::Field;
 ///
@@ -169,8 +190,15 @@ impl Endianness {
     /// a lone 1 at either end, so that the representation is not the integer's bytes).
     ///
     /// ```
-    /// # include!("../tests/toy_field/mod.rs");
-    /// # toy_field!(F13, 13, 2, "0xd");
+    /// mod f13 {
+    ///     /// The integers modulo 13.
+    ///     #[derive(zelvor::PrimeField)]
+    ///     #[PrimeFieldModulus = "13"]
+    ///     #[PrimeFieldGenerator = "2"]
+    ///     #[PrimeFieldReprEndianness = "little"]
+    ///     pub struct F13([u64; 1]);
+    /// }
+    /// use f13::F13;
     /// use zelvor::helpers::Endianness;
     ///
     /// # fn main() {
@@ -250,8 +278,15 @@ pub(crate) fn repr_order<F: PrimeField>() -> Option<Endianness> {
 /// `BENCHMARKS.md` has its time.
 ///
 /// ```
-/// # include!("../tests/toy_field/mod.rs");
-/// # toy_field!(F13, 13, 2, "0xd");
+/// mod f13 {
+///     /// The integers modulo 13.
+///     #[derive(zelvor::PrimeField)]
+///     #[PrimeFieldModulus = "13"]
+///     #[PrimeFieldGenerator = "2"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct F13([u64; 1]);
+/// }
+/// use f13::F13;
 /// use zelvor::helpers::{from_bytes_mod_order, Endianness};
 /// use zelvor::Field;
 ///
@@ -420,8 +455,15 @@ pub fn from_be_bytes_mod_order<F: PrimeField>(bytes: &[u8]) -> F {
 /// (`Choice::from(bit as u8)` feeds them to constant-time selection).
 ///
 /// ```
-/// # include!("../tests/toy_field/mod.rs");
-/// # toy_field!(F13, 13, 2, "0xd");
+/// mod f13 {
+///     /// The integers modulo 13.
+///     #[derive(zelvor::PrimeField)]
+///     #[PrimeFieldModulus = "13"]
+///     #[PrimeFieldGenerator = "2"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct F13([u64; 1]);
+/// }
+/// use f13::F13;
 /// use zelvor::helpers::le_bits;
 /// use zelvor::{Field, PrimeField};
 ///

@@ -102,8 +102,15 @@
 //! when it fails:
 //!
 //! ```
-//! # include!("../tests/toy_field/mod.rs");
-//! # toy_field!(Fr, 65537, 3, "0x10001");
+//! # mod fr {
+//! #     /// The scalar field of BLS12-381.
+//! #     #[derive(zelvor::PrimeField)]
+//! #     #[PrimeFieldModulus = "52435875175126190479447740508185965837690552500527637822603658699938581184513"]
+//! #     #[PrimeFieldGenerator = "7"]
+//! #     #[PrimeFieldReprEndianness = "little"]
+//! #     pub struct Fr([u64; 4]);
+//! # }
+//! # use fr::Fr;
 //! use rand::rngs::SysRng;
 //! use zelvor::Field;
 //!
@@ -129,8 +136,15 @@
 //! Code that works for any field is written against the traits:
 //!
 //! ```
-//! # include!("../tests/toy_field/mod.rs");
-//! # toy_field!(F13, 13, 2, "0xd");
+//! mod f13 {
+//!     /// The integers modulo 13.
+//!     #[derive(zelvor::PrimeField)]
+//!     #[PrimeFieldModulus = "13"]
+//!     #[PrimeFieldGenerator = "2"]
+//!     #[PrimeFieldReprEndianness = "little"]
+//!     pub struct F13([u64; 1]);
+//! }
+//! use f13::F13;
 //! use zelvor::Field;
 //!
 //! /// Evaluates a polynomial, lowest coefficient first, with Horner's rule.
@@ -167,6 +181,8 @@
 
 #![cfg_attr(not(test), no_std)]
 #![deny(missing_docs)]
+// docs.rs (which sets `docsrs`) marks the items that need a feature.
+#![cfg_attr(docsrs, feature(doc_cfg))]
 
 use core::fmt;
 use core::iter::{Product, Sum};
@@ -211,12 +227,18 @@ pub use zelvor_derive::PrimeField;
 /// `SECURITY.md` in the repository lists every operation.
 ///
 /// ```
-/// # include!("../tests/toy_field/mod.rs");
-/// # toy_field!(F13, 13, 2, "0xd");
+/// mod f13 {
+///     /// The integers modulo 13.
+///     #[derive(zelvor::PrimeField)]
+///     #[PrimeFieldModulus = "13"]
+///     #[PrimeFieldGenerator = "2"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct F13([u64; 1]);
+/// }
+/// use f13::F13;
 /// use zelvor::Field;
 ///
 /// # fn main() {
-/// // F13 is the field of integers modulo 13.
 /// let x = F13::from(5);
 /// assert_eq!(x * x.invert().unwrap(), F13::ONE);
 /// assert!(bool::from(F13::ZERO.invert().is_none()));
@@ -367,8 +389,15 @@ pub trait Field:
     /// [`ONE`](Self::ONE).
     ///
     /// ```
-    /// # include!("../tests/toy_field/mod.rs");
-    /// # toy_field!(F13, 13, 2, "0xd");
+    /// # mod f13 {
+    /// #     /// The integers modulo 13.
+    /// #     #[derive(zelvor::PrimeField)]
+    /// #     #[PrimeFieldModulus = "13"]
+    /// #     #[PrimeFieldGenerator = "2"]
+    /// #     #[PrimeFieldReprEndianness = "little"]
+    /// #     pub struct F13([u64; 1]);
+    /// # }
+    /// # use f13::F13;
     /// use zelvor::Field;
     ///
     /// # fn main() {
@@ -423,16 +452,23 @@ pub trait Field:
 /// integer value in `0..m` and from integers, which are reduced modulo m.
 ///
 /// ```
-/// # include!("../tests/toy_field/mod.rs");
-/// # toy_field!(F13, 13, 2, "0xd");
+/// mod f13 {
+///     /// The integers modulo 13.
+///     #[derive(zelvor::PrimeField)]
+///     #[PrimeFieldModulus = "13"]
+///     #[PrimeFieldGenerator = "2"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct F13([u64; 1]);
+/// }
+/// use f13::{F13, F13Repr};
 /// use zelvor::{Field, PrimeField};
 ///
 /// # fn main() {
-/// // F13, the integers modulo 13, stores an element as 8 little-endian bytes.
+/// // F13 stores an element as 8 little-endian bytes, in the type F13Repr the derive makes.
 /// let x = F13::from(11);
-/// assert_eq!(x.to_repr(), [11, 0, 0, 0, 0, 0, 0, 0]);
+/// assert_eq!(x.to_repr(), F13Repr([11, 0, 0, 0, 0, 0, 0, 0]));
 /// assert_eq!(F13::from_repr(x.to_repr()).unwrap(), x);
-/// assert!(bool::from(F13::from_repr([13, 0, 0, 0, 0, 0, 0, 0]).is_none()));
+/// assert!(bool::from(F13::from_repr(F13Repr([13, 0, 0, 0, 0, 0, 0, 0])).is_none()));
 /// assert!(bool::from(x.is_odd()));
 ///
 /// // 13 - 1 = 2^2 * 3: ROOT_OF_UNITY has order 2^S = 4.
@@ -485,8 +521,15 @@ pub trait PrimeField: Field + From<u64> {
     /// in `"0"` itself.
     ///
     /// ```
-    /// # include!("../tests/toy_field/mod.rs");
-    /// # toy_field!(F13, 13, 2, "0xd");
+    /// # mod f13 {
+    /// #     /// The integers modulo 13.
+    /// #     #[derive(zelvor::PrimeField)]
+    /// #     #[PrimeFieldModulus = "13"]
+    /// #     #[PrimeFieldGenerator = "2"]
+    /// #     #[PrimeFieldReprEndianness = "little"]
+    /// #     pub struct F13([u64; 1]);
+    /// # }
+    /// # use f13::F13;
     /// use zelvor::{Field, PrimeField};
     /// # fn main() {
     ///
@@ -516,8 +559,15 @@ pub trait PrimeField: Field + From<u64> {
     /// Converts a 128-bit integer, reduced modulo m.
     ///
     /// ```
-    /// # include!("../tests/toy_field/mod.rs");
-    /// # toy_field!(F13, 13, 2, "0xd");
+    /// # mod f13 {
+    /// #     /// The integers modulo 13.
+    /// #     #[derive(zelvor::PrimeField)]
+    /// #     #[PrimeFieldModulus = "13"]
+    /// #     #[PrimeFieldGenerator = "2"]
+    /// #     #[PrimeFieldReprEndianness = "little"]
+    /// #     pub struct F13([u64; 1]);
+    /// # }
+    /// # use f13::F13;
     /// use zelvor::PrimeField;
     ///
     /// # fn main() {
@@ -597,8 +647,15 @@ pub trait PrimeField: Field + From<u64> {
     /// hexadecimal; see [`Canonical`]. Takes time that depends on the value.
     ///
     /// ```
-    /// # include!("../tests/toy_field/mod.rs");
-    /// # toy_field!(F13, 13, 2, "0xd");
+    /// # mod f13 {
+    /// #     /// The integers modulo 13.
+    /// #     #[derive(zelvor::PrimeField)]
+    /// #     #[PrimeFieldModulus = "13"]
+    /// #     #[PrimeFieldGenerator = "2"]
+    /// #     #[PrimeFieldReprEndianness = "little"]
+    /// #     pub struct F13([u64; 1]);
+    /// # }
+    /// # use f13::F13;
     /// use zelvor::{Field, PrimeField};
     ///
     /// # fn main() {

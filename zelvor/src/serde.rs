@@ -15,9 +15,15 @@
 //! place.
 //!
 //! ```
-//! # include!("../tests/toy_field/mod.rs");
-//! # toy_field!(F13, 13, 2, "0xd");
-//! # #[cfg(feature = "serde")] fn main() {
+//! mod f13 {
+//!     /// The integers modulo 13.
+//!     #[derive(zelvor::PrimeField)]
+//!     #[PrimeFieldModulus = "13"]
+//!     #[PrimeFieldGenerator = "2"]
+//!     #[PrimeFieldReprEndianness = "little"]
+//!     pub struct F13([u64; 1]);
+//! }
+//! use f13::{F13, F13Repr};
 //! use serde::{Deserialize, Serialize};
 //!
 //! #[derive(Serialize, Deserialize, Debug, PartialEq)]
@@ -25,10 +31,11 @@
 //!     #[serde(with = "zelvor::serde::canonical")]
 //!     value: F13,
 //!     #[serde(with = "zelvor::serde::canonical::Repr::<F13>")]
-//!     bytes: [u8; 8],
+//!     bytes: F13Repr,
 //! }
 //!
-//! let share = Share { value: F13::from(12), bytes: [5, 0, 0, 0, 0, 0, 0, 0] };
+//! # fn main() {
+//! let share = Share { value: F13::from(12), bytes: F13Repr([5, 0, 0, 0, 0, 0, 0, 0]) };
 //! let json = serde_json::to_string(&share).unwrap();
 //! assert_eq!(json, r#"{"value":"0c00000000000000","bytes":"0500000000000000"}"#);
 //! assert_eq!(serde_json::from_str::<Share>(&json).unwrap(), share);
@@ -37,7 +44,6 @@
 //! let bad = r#"{"value":"0d00000000000000","bytes":"0500000000000000"}"#;
 //! assert!(serde_json::from_str::<Share>(bad).is_err());
 //! # }
-//! # #[cfg(not(feature = "serde"))] fn main() {}
 //! ```
 
 use core::fmt;
