@@ -63,6 +63,14 @@ std::size_t limb_count(const BigUint& modulus) {
   return limbs;
 }
 
+void check_field_modulus(const BigUint& modulus) {
+  if (modulus.is_even() || modulus <= 2) throw Stop(std::string(messages::kEvenModulus));
+}
+
+BigUint montgomery_radix(const BigUint& modulus, std::size_t limbs) {
+  return (BigUint(1) << (limbs * 64)) % modulus;
+}
+
 std::uint32_t biguint_num_bits(BigUint value) {
   std::size_t bits = value.bits();
   if (bits > std::numeric_limits<std::uint32_t>::max()) {
@@ -91,8 +99,7 @@ Tokens biguint_to_u64_vec(BigUint value, std::size_t limbs) {
 std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, const BigUint& modulus,
                                                          std::size_t limbs, BigUint generator) {
   const BigUint& m = modulus;
-  // Montgomery arithmetic needs an odd modulus, and the constants below a field.
-  if (m.is_even() || m <= 2) throw Stop(std::string(messages::kEvenModulus));
+  check_field_modulus(m);
 
   const std::size_t bytes = repr_bytes(limbs);
   // The bit count is a 32-bit number, like MODULUS_BITS.
@@ -104,7 +111,7 @@ std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, cons
   if (modulus_bits > limb_bits) throw Stop(std::string(messages::kSubtractOverflow));
   const std::uint32_t repr_shave_bits = limb_bits - modulus_bits;
 
-  const BigUint r = (BigUint(1) << limb_bits) % m;
+  const BigUint r = montgomery_radix(m, limbs);
   // By Fermat like every inverse here: for a modulus that is not prime, 2^(m - 2) need not be
   // (m + 1) / 2, and the constant must not depend on which one was computed.
   const BigUint two_inv = mont(inv(parse_fixed("2"), m), r, m);

@@ -14,6 +14,13 @@ namespace zelvor {
 // The smallest n >= 1 with 2^(64n) >= 2m.
 std::size_t limb_count(const BigUint& modulus);
 
+// Montgomery arithmetic needs an odd modulus, and the constants a field: throws
+// Stop(messages::kEvenModulus) for an even modulus or one not above 2.
+void check_field_modulus(const BigUint& modulus);
+
+// R = 2^(64 limbs) mod m, the Montgomery radix.
+BigUint montgomery_radix(const BigUint& modulus, std::size_t limbs);
+
 std::uint32_t biguint_num_bits(BigUint value);
 // Exactly `limbs` limbs, least significant first; throws Stop("assertion failed: ret.len() ==
 // limbs") when the value needs more.

@@ -8,12 +8,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "attributes.hpp"
 #include "bigint.hpp"
 #include "constants.hpp"
 #include "element.hpp"
+#include "extras.hpp"
 #include "item.hpp"
 #include "literals.hpp"
 #include "messages.hpp"
@@ -74,16 +76,56 @@ ReprEndianness endianness_attr(const std::vector<Attribute>& attrs) {
   return *endianness;
 }
 
-}  // namespace
+// The item and its parameters, read as both derives read them.
+struct FieldInput {
+  Item item;
+  BigUint modulus;
+  BigUint generator;
+  ReprEndianness endianness;
+  std::size_t limbs;
+  // The compile error of a struct of the wrong shape, which is then the whole output.
+  std::optional<Tokens> shape_error;
+};
 
-Tokens prime_field(const Tokens& input) {
+// Parses the item and reads the three attributes in order, then sizes and checks the struct.
+FieldInput read_field(const Tokens& input) {
   Item item = parse_item(input);
   BigUint modulus = number_attr(attributes::kModulus, item.attrs, kMaxModulusBits);
   BigUint generator = number_attr(attributes::kGenerator, item.attrs, kMaxGeneratorBits);
   ReprEndianness endianness = endianness_attr(item.attrs);
-
   std::size_t limbs = limb_count(modulus);
-  if (std::optional<Tokens> error = validate_struct(item, limbs)) return std::move(*error);
+  std::optional<Tokens> shape_error = validate_struct(item, limbs);
+  return FieldInput{std::move(item), std::move(modulus),    std::move(generator), endianness,
+                    limbs,           std::move(shape_error)};
+}
+
+// The items `PrimeFieldExtrasSkip` leaves out, or the compile error about its value. Only the
+// first attribute is read; a second one is an error rather than silently passed over.
+std::variant<ExtrasSkip, Tokens> extras_skip_attr(const std::vector<Attribute>& attrs) {
+  std::optional<std::string> text = fetch_attr(attributes::kExtrasSkip, attrs);
+  if (!text) return ExtrasSkip{};
+  std::vector<const Attribute*> given = named_attrs(attributes::kExtrasSkip, attrs);
+  if (given.size() > 1) {
+    return compile_error(std::string(messages::kExtrasSkipTwice), attr_value_span(*given[1]));
+  }
+  ExtrasSkipParse parsed = parse_extras_skip(*text);
+  if (parsed.unknown) {
+    return compile_error(messages::unknown_extra(*parsed.unknown, extras_skip_names()),
+                         attr_value_span(*given[0]));
+  }
+  return std::move(parsed.skip);
+}
+
+}  // namespace
+
+Tokens prime_field(const Tokens& input) {
+  FieldInput field = read_field(input);
+  if (field.shape_error) return std::move(*field.shape_error);
+  Item& item = field.item;
+  BigUint& modulus = field.modulus;
+  BigUint& generator = field.generator;
+  const ReprEndianness endianness = field.endianness;
+  const std::size_t limbs = field.limbs;
 
   const Token& name = item.ident;
   // Resolves at the derive, like every identifier the generators create.
@@ -105,6 +147,25 @@ Tokens prime_field(const Tokens& input) {
   pieces.push_back(prime_field_impl(name, repr, modulus, endianness, limbs, std::move(sqrt_body)));
   pieces.push_back(std::move(warnings));
   return concat(std::move(pieces));
+}
+
+Tokens prime_field_extras(const Tokens& input) {
+  std::optional<FieldInput> field;
+  try {
+    field.emplace(read_field(input));
+    // The same compile error as the main derive's, at the same place: the compiler shows it
+    // once.
+    if (field->shape_error) return std::move(*field->shape_error);
+    check_field_modulus(field->modulus);
+  } catch (const Stop&) {
+    // The main derive stops with this message; a second report of it, at this derive's name,
+    // would only repeat it.
+    return {};
+  }
+  std::variant<ExtrasSkip, Tokens> skip = extras_skip_attr(field->item.attrs);
+  if (Tokens* error = std::get_if<Tokens>(&skip)) return std::move(*error);
+  return prime_field_extras_impl(field->item.ident, field->modulus, field->limbs,
+                                 std::get<ExtrasSkip>(skip));
 }
 
 }  // namespace zelvor

@@ -467,6 +467,15 @@ Tokens compile_error(const std::string& message, const Tokens& piece) {
   return out;
 }
 
+Tokens compile_error(const std::string& message, SpanId span) {
+  Tokens out = quote("compile_error! { $message }", {{"message", string_lit(message)}});
+  out[0].span = span;
+  out[1].span = span;
+  out[2].span = span;
+  out[2].children[0].span = span;
+  return out;
+}
+
 std::optional<Tokens> validate_struct(const Item& item, std::size_t limbs) {
   std::string n = std::to_string(limbs);
   if (item.kind != ItemKind::Struct) {

@@ -67,6 +67,8 @@ SpanId attr_value_span(const Attribute& attr);
 // `compile_error! { "message" }` spanned over `piece` (first token's span on the identifier and
 // `!`, last token's span on the group and the literal).
 Tokens compile_error(const std::string& message, const Tokens& piece);
+// `compile_error! { "message" }` with every token at `span`.
+Tokens compile_error(const std::string& message, SpanId span);
 
 // The seven shape checks in order, then the two refusals of what could not compile (generic
 // parameters, `#[repr(packed)]`): nullopt when the struct is sound,

@@ -135,6 +135,18 @@ TEST_F(CliTest, ErrorsAndExitStatus) {
       {"unterminated item", "#[derive(PrimeField)]\nstruct Fp([u64; 1])\n", 2,
        "FILE:1:10: error: called `Result::unwrap()` on an `Err` value: expected one of: "
        "`where`, `;`\n"},
+      // The companion reports what is its own; what the main derive reports, it does not repeat.
+      {"companion's own error",
+       "#[derive(PrimeField, PrimeFieldExtras)]\n" + std::string(kAttrs) +
+           "#[PrimeFieldExtrasSkip = \"Hash, Debug\"]\nstruct Fp([u64; 1]);\n",
+       1, "FILE:5:26: error: PrimeFieldExtrasSkip has no item `Debug`"},
+      {"companion's own stop",
+       "#[derive(PrimeFieldExtras)]\n" + std::string(kAttrs) +
+           "#[PrimeFieldExtrasSkip(Hash)]\nstruct Fp([u64; 1]);\n",
+       1, "FILE:5:1: error: attribute PrimeFieldExtrasSkip should be a string\n"},
+      {"main derive's error once",
+       "#[derive(PrimeFieldExtras, PrimeField)]\n" + std::string(kAttrs) + "enum Fp { A }\n", 1,
+       "FILE:2:1: error: PrimeField derive only works for structs.\n"},
       // Braces in generics do not end the item.
       {"const generic default",
        "#[derive(PrimeField)]\nstruct Fp<const N: usize = { 1 }>([u64; N]);\n", 1,
@@ -196,6 +208,27 @@ TEST_F(CliTest, PrintsTheExpansion) {
   ASSERT_EQ(r.out.substr(0, header.size()), header);
   const std::string body = r.out.substr(header.size());
   EXPECT_EQ(body, print(prime_field(lex(item))) + "\n");
+}
+
+// The companion's expansion follows the main derive's, whichever comes first in the list; on
+// its own it is printed alone.
+TEST_F(CliTest, PrintsTheCompanionsExpansion) {
+  const std::string item = std::string(kAttrs) + "struct Fp([u64; 1]);";
+  const std::string path =
+      write("both.rs", "#[derive(zelvor::PrimeFieldExtras, zelvor::PrimeField)]\n" + item + "\n");
+  const Outcome r = run(path, "PATH=/nonexistent");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string main =
+      "// #[derive(PrimeField)] on Fp at " + path + ":5:8\n" + print(prime_field(lex(item))) + "\n";
+  const std::string extras = "// #[derive(PrimeFieldExtras)] on Fp at " + path + ":5:8\n" +
+                             print(prime_field_extras(lex(item))) + "\n";
+  EXPECT_EQ(r.out, main + extras);
+
+  const std::string alone = write("alone.rs", "#[derive(PrimeFieldExtras)]\n" + item + "\n");
+  const Outcome a = run(alone, "PATH=/nonexistent");
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.out, "// #[derive(PrimeFieldExtras)] on Fp at " + alone + ":5:8\n" +
+                       print(prime_field_extras(lex(item))) + "\n");
 }
 
 // The report of every field, its warnings on stderr, and the error of an item that does not
