@@ -7,7 +7,8 @@
 // so both give the same answer for the same item.
 //
 // Exit status: 0 when every item expanded (or there was none), 1 when an expansion stopped or
-// produced a compile error, or when --explain printed a warning, 2 for a usage error or a file
+// produced a compile error, or when --explain printed a warning (not a note), 2 for a usage
+// error or a file
 // that cannot be read, lexed or split into items. The derive's warnings go to standard error in
 // both modes; a plain expansion that draws them still exits 0, as the derive accepts the item.
 #include <stdlib.h>
@@ -267,14 +268,18 @@ class Expander {
   }
 
   // The derive's warnings for a site that expanded: the texts it gives the compiler, each at
-  // the literal it is about. An expanded field has an odd modulus above 2, as they need.
-  std::vector<ParamWarning> derive_warnings(const DeriveSite& site) const {
+  // the literal it is about, suggesting `smallest_generator` when a full check proved it. An
+  // expanded field has an odd modulus above 2, as they need.
+  std::vector<ParamWarning> derive_warnings(
+      const DeriveSite& site,
+      std::optional<std::uint32_t> smallest_generator = std::nullopt) const {
     return parameter_warnings(site.item, number(site.item, attributes::kModulus),
-                              number(site.item, attributes::kGenerator));
+                              number(site.item, attributes::kGenerator), smallest_generator);
   }
 
-  void warn(SpanId span, SpanId fallback, const std::string& text) const {
-    std::cerr << where(span, fallback) << ": warning: " << text << "\n";
+  void warn(SpanId span, SpanId fallback, const std::string& text,
+            std::string_view level = "warning") const {
+    std::cerr << where(span, fallback) << ": " << level << ": " << text << "\n";
   }
 
   // Prints one expansion under a line naming its derive.
@@ -307,24 +312,32 @@ class Expander {
     return true;
   }
 
-  // Prints one site's report and its warnings (the derive's, then what only the full checks
-  // find), or the error that stops its expansion; true when it expanded without a warning.
-  // Only what the derive accepts is explained.
+  // Prints one site's report and its warnings (the derive's, suggesting the generator the full
+  // checks prove the smallest where they prove one, then what only the full checks find), and
+  // a note when the checks leave part of m - 1 unchecked; or the error that stops its
+  // expansion. True when it expanded without a warning. Only what the derive accepts is
+  // explained.
   bool report(const DeriveSite& site) const {
     // The companion's items have no parameters of their own to explain.
     if (!site.main) return true;
     if (!expanded(site)) return false;
-    const std::vector<ParamWarning> warnings = derive_warnings(site);
     const explain::Report report =
         explain::analyse(site.item.ident.text, number(site.item, attributes::kModulus),
                          number(site.item, attributes::kGenerator));
+    const std::vector<ParamWarning> warnings =
+        derive_warnings(site, explain::proven_smallest_generator(report));
     std::cout << explain::render(report, where(site.item.ident.span, site.derive_span))
               << std::flush;
     for (const ParamWarning& w : warnings) warn(w.span, site.derive_span, w.note);
+    const SpanId generator =
+        attr_value_span(*named_attrs(attributes::kGenerator, site.item.attrs).front());
     const std::vector<explain::Finding> extra = explain::beyond_derive(report, warnings);
     for (const explain::Finding& f : extra) {
       warn(attr_value_span(*named_attrs(f.attr, site.item.attrs).front()), site.derive_span,
            f.text);
+    }
+    if (const std::optional<std::string> note = explain::unchecked_note(report)) {
+      warn(generator, site.derive_span, *note, "note");
     }
     return warnings.empty() && extra.empty();
   }
@@ -374,7 +387,7 @@ constexpr const char* kSummary =
     "error at FILE:LINE:COL. The derive's warnings\n"
     "about its parameters go to standard error as FILE:LINE:COL: warning: TEXT, at the\n"
     "attribute's literal, with the texts the compiler shows; --explain adds, marked as its own,\n"
-    "what only its full checks find.\n";
+    "what only its full checks find, and a note where they leave part of m - 1 unchecked.\n";
 
 constexpr const char* kExitStatus =
     "Exit status: 0 when every item expanded (warnings or not, as the derive accepts them; with\n"
