@@ -4,12 +4,12 @@
 //! The generated code reaches every outside crate through these paths, so a
 //! user of the derive needs no dependency other than `zelvor` itself. The
 //! three word helpers [`adc`], [`sbb`] and [`mac`] are the building blocks of
-//! the unrolled multi-limb arithmetic. On x86-64, `adc` and `sbb` are the
-//! machine's carry instructions through `_addcarry_u64` and `_subborrow_u64`
-//! (part of the base instruction set, so no target feature is needed), which
-//! LLVM chains into one `adc` or `sbb` per limb; elsewhere all three are
-//! 128-bit integer arithmetic, the portable form that compiled shortest on
-//! aarch64. `mac` is the 128-bit form on every target: its multiply has no
+//! the unrolled multi-limb arithmetic. On x86-64, `adc` and `sbb` go through
+//! the machine's carry instruction, `_addcarry_u64` (part of the base
+//! instruction set, so no target feature is needed; `sbb` adds the complement
+//! of its subtrahend), and LLVM folds most chains of them into one `adc` per
+//! limb; elsewhere all three are 128-bit integer arithmetic, the portable form
+//! that compiled shortest on aarch64. `mac` is the 128-bit form on every target: its multiply has no
 //! carry intrinsic, and the intrinsic forms of its two additions came out
 //! longer. The repository's BENCHMARKS.md has the machine code and the forms
 //! measured.
@@ -103,13 +103,24 @@ pub fn adc(a: u64, b: u64, carry: u64) -> (u64, u64) {
 pub fn sbb(a: u64, b: u64, borrow: u64) -> (u64, u64) {
     #[cfg(target_arch = "x86_64")]
     {
-        use core::arch::x86_64::_subborrow_u64;
-        let mut difference = 0;
-        // SAFETY: `_subborrow_u64` needs no target feature (it is `sub`/`sbb` of the base
-        // instruction set) and writes only through the reference it is given.
+        use core::arch::x86_64::_addcarry_u64;
+        // a - b - borrow_in is a + !b + (1 - borrow_in) - 2^64: two additions with no carry in,
+        // at most one of which carries, and the carry is the complement of the borrow. LLVM
+        // turns an `_addcarry_u64` without a carry in into its own overflowing addition, which
+        // it may still execute speculatively: the emitted conditional subtractions of a
+        // one-limb field stay branch-free selects, where `_subborrow_u64` (opaque to that) left
+        // a jump in each. A chain of these still folds into `add`/`adc`.
+        let (mut partial, mut difference) = (0, 0);
+        // SAFETY: `_addcarry_u64` needs no target feature (it is `add`/`adc` of the base
+        // instruction set) and writes only through the references it is given.
         #[allow(unused_unsafe)]
-        let borrowed = unsafe { _subborrow_u64((borrow >> 63) as u8, a, b, &mut difference) };
-        (difference, 0u64.wrapping_sub(u64::from(borrowed)))
+        let (c1, c2) = unsafe {
+            (
+                _addcarry_u64(0, a, !b, &mut partial),
+                _addcarry_u64(0, partial, 1 - (borrow >> 63), &mut difference),
+            )
+        };
+        (difference, u64::from(c1 | c2).wrapping_sub(1))
     }
     #[cfg(not(target_arch = "x86_64"))]
     {
