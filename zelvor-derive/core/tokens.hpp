@@ -80,6 +80,10 @@ Token unsuffixed_lit(std::uint64_t v);
 Token string_lit(std::string_view value);
 Token raw_string_lit(std::string_view value);
 
+// A numbered temporary of the emitted code, `$letter$i` at the call site: the reduction's words
+// `r0`, `r1`, … (arith.hpp) and a power chain's `t0`, `t1`, … (pow_fixed.hpp).
+Token get_temp(char letter, std::size_t i);
+
 // The deepest nesting of groups the core accepts, from text or from the wire: far beyond any
 // real item, and shallow enough for the recursive walks over token trees (copies, comparisons,
 // printing, destruction) to stay well inside the stack.
