@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "pow_fixed.hpp"
-#include "stop.hpp"
 #include "template.hpp"
 
 namespace zelvor {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "constants.hpp"
 #include "stop.hpp"
 
 namespace zelvor::numtheory {

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "attributes.hpp"
-#include "constants.hpp"
 #include "messages.hpp"
 #include "numtheory.hpp"
 #include "template.hpp"

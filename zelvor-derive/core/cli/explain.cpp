@@ -8,7 +8,6 @@
 
 #include "attributes.hpp"
 #include "constants.hpp"
-#include "item.hpp"
 #include "messages.hpp"
 #include "numtheory.hpp"
 #include "pow_fixed.hpp"
