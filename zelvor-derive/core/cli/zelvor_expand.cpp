@@ -27,6 +27,7 @@
 #include "abi.hpp"
 #include "attributes.hpp"
 #include "cli/explain.hpp"
+#include "cli/options.hpp"
 #include "item.hpp"
 #include "lexer.hpp"
 #include "literals.hpp"
@@ -320,22 +321,11 @@ std::optional<std::string> read_file(const std::string& path) {
 
 struct Options {
   bool explain = false;
-  bool help = false;
-  std::string file;
 };
 
-// One declared flag: the usage line and the help are written from these.
-struct Flag {
-  std::string_view name;
-  std::string_view alias;  // empty when there is none
-  std::string_view help;
-  bool Options::*set;
-};
-
-constexpr Flag kFlags[] = {
+constexpr cli::Flag<Options> kFlags[] = {
     {"--explain", "", "print each field's parameters and check its modulus and generator",
      &Options::explain},
-    {"--help", "-h", "print this help", &Options::help},
 };
 
 constexpr const char* kSummary =
@@ -351,65 +341,28 @@ constexpr const char* kExitStatus =
     "--explain) drew a warning, 2 for a usage error or a file that cannot be read, lexed or\n"
     "split into items.\n";
 
-std::string usage() { return "usage: zelvor-expand [--explain] FILE\n"; }
-
-std::string help() {
-  std::string text = usage() + "\n" + kSummary + "\nOptions:\n";
-  for (const Flag& f : kFlags) {
-    std::string names(f.name);
-    if (!f.alias.empty()) names += ", " + std::string(f.alias);
-    names.resize(16, ' ');
-    text += "  " + names + std::string(f.help) + "\n";
-  }
-  return text + "\n" + kExitStatus;
-}
-
-// The options in any order around the one FILE; `--` ends the options. Nullopt, after printing
-// why, for a usage error.
-std::optional<Options> parse_options(const std::vector<std::string>& args) {
-  Options options;
-  bool have_file = false;
-  bool flags_done = false;
-  for (const std::string& arg : args) {
-    if (!flags_done && arg == "--") {
-      flags_done = true;
-      continue;
-    }
-    if (!flags_done && arg.size() > 1 && arg[0] == '-') {
-      const Flag* flag = nullptr;
-      for (const Flag& f : kFlags) {
-        if (arg == f.name || arg == f.alias) flag = &f;
-      }
-      if (flag == nullptr) {
-        std::cerr << "error: unknown option " << arg << "\n" << usage();
-        return std::nullopt;
-      }
-      options.*(flag->set) = true;
-      continue;
-    }
-    if (have_file) {
-      std::cerr << "error: more than one FILE\n" << usage();
-      return std::nullopt;
-    }
-    options.file = arg;
-    have_file = true;
-  }
-  if (!have_file && !options.help) {
-    std::cerr << usage();
-    return std::nullopt;
-  }
-  return options;
-}
-
 int run(int argc, char** argv) {
-  const std::optional<Options> options =
-      parse_options(std::vector<std::string>(argv + 1, argv + argc));
-  if (!options) return kBadInput;
-  if (options->help) {
-    std::cout << help();
+  const cli::CommandLine<Options> command_line("zelvor-expand", kFlags, "FILE");
+  const cli::Arguments<Options> args =
+      command_line.parse(std::vector<std::string>(argv + 1, argv + argc));
+  if (!args.error.empty()) {
+    std::cerr << "error: " << args.error << "\n" << command_line.usage();
+    return kBadInput;
+  }
+  if (args.help) {
+    std::cout << command_line.usage() << "\n"
+              << kSummary << "\nOptions:\n"
+              << command_line.options_help() << "\n"
+              << kExitStatus;
     return kOk;
   }
-  const std::string& path = options->file;
+  if (args.operands.size() != 1) {
+    std::cerr << (args.operands.empty() ? "" : "error: more than one FILE\n")
+              << command_line.usage();
+    return kBadInput;
+  }
+  const Options& options = args.options;
+  const std::string& path = args.operands[0];
   const std::optional<std::string> source = read_file(path);
   if (!source) {
     std::cerr << "error: cannot read " << path << "\n";
@@ -439,10 +392,10 @@ int run(int argc, char** argv) {
     std::cerr << "no #[derive(PrimeField)] item in " << path << "\n";
     return kOk;
   }
-  if (!options->explain) expander.format_with(find_rustfmt());
+  if (!options.explain) expander.format_with(find_rustfmt());
   bool all_good = true;
   for (const DeriveSite& site : sites) {
-    all_good = (options->explain ? expander.report(site) : expander.run(site)) && all_good;
+    all_good = (options.explain ? expander.report(site) : expander.run(site)) && all_good;
   }
   return all_good ? kOk : kFailed;
 }
