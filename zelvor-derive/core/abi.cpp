@@ -19,7 +19,7 @@ Bytes run(const std::uint8_t* input, std::size_t input_len) {
     const zelvor::Tokens item = zelvor::wire::decode_input(input, input_len);
     return zelvor::wire::encode_tokens_result(zelvor::prime_field(item));
   } catch (const zelvor::Stop& stop) {
-    return zelvor::wire::encode_stop_result(stop.message());
+    return zelvor::wire::encode_stop_result(stop.message(), stop.span());
   } catch (const std::bad_alloc&) {
     return zelvor::wire::encode_stop_result("internal error: out of memory");
   } catch (const std::exception& e) {

@@ -76,14 +76,16 @@ ReprEndianness endianness_attr(const std::vector<Attribute>& attrs) {
 
 }  // namespace
 
-Tokens prime_field(const Tokens& input) {
+Expansion prime_field(const Tokens& input) {
   Item item = parse_item(input);
   BigUint modulus = number_attr(attributes::kModulus, item.attrs, kMaxModulusBits);
   BigUint generator = number_attr(attributes::kGenerator, item.attrs, kMaxGeneratorBits);
   ReprEndianness endianness = endianness_attr(item.attrs);
 
   std::size_t limbs = limb_count(modulus);
-  if (std::optional<Tokens> error = validate_struct(item, limbs)) return std::move(*error);
+  if (std::optional<CompileError> error = validate_struct(item, limbs)) {
+    return {compile_error(*error), {{Note::Level::Error, error->first, std::move(error->message)}}};
+  }
 
   const Token& name = item.ident;
   // Resolves at the derive, like every identifier the generators create.
@@ -91,10 +93,8 @@ Tokens prime_field(const Tokens& input) {
 
   // After the shape checks, so a struct that gets a compile error gets nothing else; a modulus
   // that cannot make a field at all stops below instead.
-  Tokens warnings;
-  if (modulus.is_odd() && modulus > 2) {
-    warnings = warning_items(parameter_warnings(item, modulus, generator), item.attrs);
-  }
+  std::vector<ParamWarning> warnings;
+  if (modulus.is_odd() && modulus > 2) warnings = parameter_warnings(item, modulus, generator);
   auto [constants, sqrt_body] =
       prime_field_constants_and_sqrt(name, modulus, limbs, std::move(generator));
   // Each piece is built in turn, so the first one that fails is the one that stops the derive.
@@ -103,8 +103,12 @@ Tokens prime_field(const Tokens& input) {
   pieces.push_back(std::move(constants));
   pieces.push_back(prime_field_repr_impl(repr, endianness, repr_bytes(limbs)));
   pieces.push_back(prime_field_impl(name, repr, modulus, endianness, limbs, std::move(sqrt_body)));
-  pieces.push_back(std::move(warnings));
-  return concat(std::move(pieces));
+  pieces.push_back(warning_items(warnings, item.attrs));
+  std::vector<Note> notes;
+  notes.reserve(warnings.size());
+  for (ParamWarning& w : warnings)
+    notes.push_back({Note::Level::Warning, w.span, std::move(w.note)});
+  return {concat(std::move(pieces)), std::move(notes)};
 }
 
 }  // namespace zelvor

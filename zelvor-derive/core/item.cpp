@@ -454,36 +454,38 @@ SpanId attr_value_span(const Attribute& attr) {
   return last_span(attr.tokens);
 }
 
-Tokens compile_error(const std::string& message, const Tokens& piece) {
-  SpanId first = first_span(piece);
-  SpanId last = last_span(piece);
-  Token text = string_lit(message);
-  text.span = last;
+CompileError compile_error_over(std::string message, const Tokens& piece) {
+  return {std::move(message), first_span(piece), last_span(piece)};
+}
+
+Tokens compile_error(const CompileError& error) {
+  Token text = string_lit(error.message);
+  text.span = error.last;
   // The macro's name and `!` at the start of the piece, its braces and message at the end.
   Tokens out = quote("compile_error! { $message }", {{"message", std::move(text)}});
-  out[0].span = first;
-  out[1].span = first;
-  out[2].span = last;
+  out[0].span = error.first;
+  out[1].span = error.first;
+  out[2].span = error.last;
   return out;
 }
 
-std::optional<Tokens> validate_struct(const Item& item, std::size_t limbs) {
+std::optional<CompileError> validate_struct(const Item& item, std::size_t limbs) {
   std::string n = std::to_string(limbs);
   if (item.kind != ItemKind::Struct) {
-    return compile_error(std::string(messages::kOnlyStructs), item.tokens);
+    return compile_error_over(std::string(messages::kOnlyStructs), item.tokens);
   }
   if (item.shape != FieldsShape::Unnamed || item.fields.size() != 1) {
     std::string name = (item.ident.raw ? "r#" : "") + item.ident.text;
-    return compile_error(messages::not_one_array_field(name, n), {item.ident});
+    return compile_error_over(messages::not_one_array_field(name, n), {item.ident});
   }
   const Field& field = item.fields[0];
   Tokens elem;
   Tokens len;
   if (!split_array(field.ty, elem, len)) {
-    return compile_error(messages::field_not_an_array(n), field.tokens);
+    return compile_error_over(messages::field_not_an_array(n), field.tokens);
   }
   if (elem.size() != 1 || !elem[0].is_ident("u64")) {
-    return compile_error(messages::limbs_not_u64(n), field.ty);
+    return compile_error_over(messages::limbs_not_u64(n), field.ty);
   }
   // One pair of invisible delimiters is what a macro's `$len:expr` leaves around the literal.
   const Token* literal = nullptr;
@@ -494,22 +496,23 @@ std::optional<Tokens> validate_struct(const Item& item, std::size_t limbs) {
     literal = &len[0].children[0];
   }
   if (literal == nullptr) {
-    return compile_error(messages::length_not_a_literal(n), field.ty);
+    return compile_error_over(messages::length_not_a_literal(n), field.ty);
   }
   std::optional<BigUint> value = integer_literal_value(literal->text);
   if (!value || *value != BigUint(static_cast<std::uint64_t>(limbs))) {
-    return compile_error(messages::wrong_length(n), {*literal});
+    return compile_error_over(messages::wrong_length(n), {*literal});
   }
   if (!field.visibility.empty()) {
-    return compile_error(std::string(messages::kFieldPublic), field.visibility);
+    return compile_error_over(std::string(messages::kFieldPublic), field.visibility);
   }
   // A where clause alone bounds only concrete types, which hold or fail without the derive.
   if (!item.generics.empty()) {
     std::string name = (item.ident.raw ? "r#" : "") + item.ident.text;
-    return compile_error(messages::generics(name, n), item.generics);
+    return compile_error_over(messages::generics(name, n), item.generics);
   }
   for (const Attribute& attr : item.attrs) {
-    if (is_packed_repr(attr)) return compile_error(std::string(messages::kPacked), attr.tokens);
+    if (is_packed_repr(attr))
+      return compile_error_over(std::string(messages::kPacked), attr.tokens);
   }
   return std::nullopt;
 }

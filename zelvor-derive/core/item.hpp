@@ -64,13 +64,23 @@ std::vector<const Attribute*> named_attrs(std::string_view name,
 // The span of an attribute's value: the literal of `#[name = "..."]`, otherwise the brackets.
 SpanId attr_value_span(const Attribute& attr);
 
-// `compile_error! { "message" }` spanned over `piece` (first token's span on the identifier and
-// `!`, last token's span on the group and the literal).
-Tokens compile_error(const std::string& message, const Tokens& piece);
+// A compile error: the message and the piece of the input it is attached to, by the spans of
+// the piece's first and last tokens.
+struct CompileError {
+  std::string message;
+  SpanId first = kCallSite;
+  SpanId last = kCallSite;
+};
+// The error over `piece` (the call site for an empty one).
+CompileError compile_error_over(std::string message, const Tokens& piece);
+
+// `compile_error! { "message" }`: the first span on the identifier and `!`, the last on the
+// group and the literal, so that the compiler reports the message over the whole piece.
+Tokens compile_error(const CompileError& error);
 
 // The seven shape checks in order, then the two refusals of what could not compile (generic
-// parameters, `#[repr(packed)]`): nullopt when the struct is sound,
-// otherwise the compile-error tokens of the first failed check.
-std::optional<Tokens> validate_struct(const Item& item, std::size_t limbs);
+// parameters, `#[repr(packed)]`): nullopt when the struct is sound, otherwise the compile error
+// of the first failed check.
+std::optional<CompileError> validate_struct(const Item& item, std::size_t limbs);
 
 }  // namespace zelvor

@@ -8,11 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zelvor {
+#include "span.hpp"
 
-// Span ids index the caller's span table; 0 is the call site of the derive.
-using SpanId = std::uint32_t;
-constexpr SpanId kCallSite = 0;
+namespace zelvor {
 
 enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Group };
 enum class Spacing : std::uint8_t { Alone, Joint };

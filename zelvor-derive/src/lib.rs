@@ -380,7 +380,7 @@ pub fn prime_field(input: proc_macro::TokenStream) -> proc_macro::TokenStream {
 /// The wire format's constants, kept in step with `core/wire.hpp`, which describes the format.
 mod wire {
     pub const MAGIC: &[u8; 4] = b"ZLVR";
-    pub const VERSION: u32 = 2;
+    pub const VERSION: u32 = 3;
     pub const MAX_DEPTH: usize = 512;
 
     pub const KIND_IDENT: u8 = 0;
@@ -400,6 +400,10 @@ mod wire {
 
     pub const STATUS_TOKENS: u8 = 0;
     pub const STATUS_STOP: u8 = 1;
+
+    /// The levels of the notes after an expansion's tokens, which the shim passes over.
+    pub const NOTE_ERROR: u8 = 0;
+    pub const NOTE_WARNING: u8 = 1;
 
     /// Span id of the derive's call site; id i + 1 is the i-th recorded span.
     pub const CALL_SITE: u32 = 0;
@@ -549,8 +553,17 @@ fn decode_result(bytes: &[u8], spans: &[Span]) -> Result<Outcome, String> {
         ));
     }
     let outcome = match r.u8("status")? {
-        wire::STATUS_TOKENS => Outcome::Tokens(r.stream(0)?),
-        wire::STATUS_STOP => Outcome::Stop(r.text("stop message")?.to_owned()),
+        wire::STATUS_TOKENS => {
+            let tokens = r.stream(0)?;
+            r.notes()?;
+            Outcome::Tokens(tokens)
+        }
+        wire::STATUS_STOP => {
+            // Where the stop is matters to tools only; the compiler shows a derive's panic at
+            // the derive.
+            r.span()?;
+            Outcome::Stop(r.text("stop message")?.to_owned())
+        }
         status => return Err(format!("status {status}")),
     };
     if r.pos != bytes.len() {
@@ -606,6 +619,22 @@ impl<'a> Reader<'a> {
                 .copied()
                 .ok_or_else(|| format!("span id {id} out of range")),
         }
+    }
+
+    /// Checks the notes that follow an expansion's tokens. They repeat for tools what the tokens
+    /// report to the compiler (a compile error, the warning items), so nothing is kept.
+    fn notes(&mut self) -> Result<(), String> {
+        let count = self.u32("note count")?;
+        for _ in 0..count {
+            let at = self.pos;
+            match self.u8("note level")? {
+                wire::NOTE_ERROR | wire::NOTE_WARNING => {}
+                level => return Err(format!("note level {level} at byte {at}")),
+            }
+            self.span()?;
+            self.text("note")?;
+        }
+        Ok(())
     }
 
     fn stream(&mut self, depth: usize) -> Result<TokenStream, String> {

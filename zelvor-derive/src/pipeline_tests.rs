@@ -31,11 +31,13 @@ fn positions(stream: &TokenStream, out: &mut Vec<(String, usize, usize)>) {
     }
 }
 
-/// A result buffer holding the input's own tokens: what an identity generator would return.
+/// A result buffer holding the input's own tokens and no notes: what an identity generator
+/// would return.
 fn echo_result(input: &[u8]) -> Vec<u8> {
     let mut out = input[..8].to_vec();
     out.push(wire::STATUS_TOKENS);
     out.extend_from_slice(&input[8..]);
+    out.extend_from_slice(&0u32.to_le_bytes());
     out
 }
 
@@ -99,9 +101,14 @@ fn codec_rejects_malformed_results() {
             "version 1",
         ),
         (
-            "version 3",
-            [&b"ZLVR"[..], &3u32.to_le_bytes(), &[0, 0, 0, 0, 0]].concat(),
-            "version 3",
+            "version 2",
+            [&b"ZLVR"[..], &2u32.to_le_bytes(), &[0, 0, 0, 0, 0]].concat(),
+            "version 2",
+        ),
+        (
+            "version 4",
+            [&b"ZLVR"[..], &4u32.to_le_bytes(), &[0, 0, 0, 0, 0]].concat(),
+            "version 4",
         ),
         ("bad status", with(&[7]), "status 7"),
         (
@@ -146,7 +153,11 @@ fn codec_rejects_malformed_results() {
             ]),
             "raw",
         ),
-        ("not utf-8", with(&[1, 1, 0, 0, 0, 0xff]), "UTF-8"),
+        (
+            "not utf-8",
+            with(&[1, 0, 0, 0, 0, 1, 0, 0, 0, 0xff]),
+            "UTF-8",
+        ),
         (
             "bad literal",
             with(&[0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, b'"']),
@@ -154,10 +165,36 @@ fn codec_rejects_malformed_results() {
         ),
         (
             "truncated message",
-            with(&[1, 9, 0, 0, 0, b'a']),
+            with(&[1, 0, 0, 0, 0, 9, 0, 0, 0, b'a']),
             "truncated",
         ),
-        ("trailing", with(&[0, 0, 0, 0, 0, 0]), "unexpected bytes"),
+        ("stop without a span", with(&[1, 0, 0]), "truncated"),
+        (
+            "stop span out of range",
+            with(&[1, 2, 0, 0, 0, 1, 0, 0, 0, b'a']),
+            "span id 2",
+        ),
+        ("no notes", with(&[0, 0, 0, 0, 0]), "note count"),
+        (
+            "bad note level",
+            with(&[0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0]),
+            "note level 2",
+        ),
+        (
+            "note span out of range",
+            with(&[0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 3, 0, 0, 0, 0, 0, 0, 0]),
+            "span id 3",
+        ),
+        (
+            "cut note",
+            with(&[0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 4, 0, 0, 0, b'a']),
+            "truncated",
+        ),
+        (
+            "trailing",
+            with(&[0, 0, 0, 0, 0, 0, 0, 0, 0, 0]),
+            "unexpected bytes",
+        ),
         (
             "text not utf-8",
             with(&[0, 1, 0, 0, 0, 4, 2, 0, 0, 0, b'a', 0xff]),
@@ -207,6 +244,8 @@ fn result_of(entries: &[&[u8]]) -> Vec<u8> {
     for entry in entries {
         out.extend_from_slice(entry);
     }
+    // No notes.
+    out.extend_from_slice(&0u32.to_le_bytes());
     out
 }
 

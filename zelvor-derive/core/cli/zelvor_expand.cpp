@@ -28,6 +28,7 @@
 #include "attributes.hpp"
 #include "cli/explain.hpp"
 #include "cli/options.hpp"
+#include "expansion.hpp"
 #include "item.hpp"
 #include "lexer.hpp"
 #include "literals.hpp"
@@ -137,16 +138,6 @@ wire::Result expand(const Tokens& input) {
   return result;
 }
 
-// The message of an output that is exactly `compile_error! { "message" }`.
-std::optional<std::string> compile_error_message(const Tokens& out) {
-  if (out.size() != 3 || !out[0].is_ident("compile_error") || !out[1].is_punct('!') ||
-      !out[2].is_group(Delimiter::Brace) || out[2].children.size() != 1 ||
-      out[2].children[0].kind != TokenKind::Literal) {
-    return std::nullopt;
-  }
-  return string_literal_value(out[2].children[0].text);
-}
-
 // An executable `rustfmt` in a directory of PATH.
 std::optional<std::string> find_rustfmt() {
   const char* path = std::getenv("PATH");
@@ -237,21 +228,27 @@ class Expander {
     return path_ + ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
   }
 
-  // The site's expansion, or nullopt after printing its error: a stop at the attribute it is
-  // about, or else at the item's name; a compile error where its tokens point.
-  std::optional<Tokens> expanded(const DeriveSite& site) const {
+  // The site's expansion, or nullopt after printing its error where the core says it is: a stop
+  // at the attribute it is about, or else at the item's name; a compile error where its tokens
+  // point.
+  std::optional<Expansion> expanded(const DeriveSite& site) const {
     wire::Result result = expand(site.input);
     if (result.stopped) {
-      const SpanId at = attr_of_stop(result.message, site.item).value_or(site.item.ident.span);
+      const SpanId at =
+          result.span != kCallSite
+              ? result.span
+              : attr_of_stop(result.message, site.item).value_or(site.item.ident.span);
       std::cerr << where(at, site.derive_span) << ": error: " << result.message << "\n";
       return std::nullopt;
     }
-    if (std::optional<std::string> message = compile_error_message(result.tokens)) {
-      std::cerr << where(result.tokens[0].span, site.derive_span) << ": error: " << *message
-                << "\n";
-      return std::nullopt;
+    bool failed = false;
+    for (const Note& note : result.expansion.notes) {
+      if (note.level != Note::Level::Error) continue;
+      std::cerr << where(note.span, site.derive_span) << ": error: " << note.text << "\n";
+      failed = true;
     }
-    return std::move(result.tokens);
+    if (failed) return std::nullopt;
+    return std::move(result.expansion);
   }
 
   // The derive's warnings for a site that expanded: the texts it gives the compiler, each at
@@ -268,15 +265,15 @@ class Expander {
   // Prints one site's expansion and the derive's warnings, or its error; true when it
   // expanded, warnings or not, since the derive accepts what it warns about.
   bool run(const DeriveSite& site) const {
-    const std::optional<Tokens> tokens = expanded(site);
-    if (!tokens) return false;
+    const std::optional<Expansion> expansion = expanded(site);
+    if (!expansion) return false;
     const std::string text = "// #[derive(PrimeField)] on " + site.item.ident.text + " at " +
-                             where(site.item.ident.span, site.derive_span) + "\n" + print(*tokens) +
-                             "\n";
+                             where(site.item.ident.span, site.derive_span) + "\n" +
+                             print(expansion->tokens) + "\n";
     std::optional<std::string> formatted;
     if (rustfmt_) formatted = rustfmt(*rustfmt_, text);
     std::cout << (formatted ? *formatted : text) << std::flush;
-    for (const ParamWarning& w : derive_warnings(site)) warn(w.span, site.derive_span, w.note);
+    for (const Note& note : expansion->notes) warn(note.span, site.derive_span, note.text);
     return true;
   }
 

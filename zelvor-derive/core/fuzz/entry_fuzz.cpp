@@ -157,8 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (result.stopped) {
     // Only malformed buffers are internal errors, and lexed text never makes one.
     FUZZ_CHECK(result.message.rfind("internal error", 0) != 0);
-  } else if (!fuzz::has_invisible_group(result.tokens)) {
-    FUZZ_CHECK(lex(print(result.tokens)) == result.tokens);
+  } else if (!fuzz::has_invisible_group(result.expansion.tokens)) {
+    FUZZ_CHECK(lex(print(result.expansion.tokens)) == result.expansion.tokens);
   }
   return 0;
 }

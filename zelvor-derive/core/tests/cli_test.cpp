@@ -195,7 +195,7 @@ TEST_F(CliTest, PrintsTheExpansion) {
   const std::string header = "// #[derive(PrimeField)] on Fp at " + path + ":7:19\n";
   ASSERT_EQ(r.out.substr(0, header.size()), header);
   const std::string body = r.out.substr(header.size());
-  EXPECT_EQ(body, print(prime_field(lex(item))) + "\n");
+  EXPECT_EQ(body, print(prime_field(lex(item)).tokens) + "\n");
 }
 
 // The report of every field, its warnings on stderr, and the error of an item that does not
@@ -321,9 +321,9 @@ TEST_F(CliTest, PrintsTheDerivesWarnings) {
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(plain.err, derive);
   EXPECT_EQ(plain.out, "// #[derive(PrimeField)] on Twice at " + path + ":6:8\n" +
-                           print(prime_field(lex(twice))) +
+                           print(prime_field(lex(twice)).tokens) +
                            "\n// #[derive(PrimeField)] on Minus at " + path + ":11:8\n" +
-                           print(prime_field(lex(minus))) + "\n");
+                           print(prime_field(lex(minus)).tokens) + "\n");
 
   const Outcome explained = run("--explain " + path);
   EXPECT_EQ(explained.status, 1);
@@ -364,8 +364,8 @@ TEST_F(CliTest, WarnsAsTheCompilerDoes) {
 TEST_F(CliTest, FormatsWithRustfmt) {
   const std::string item = std::string(kAttrs) + "struct Fp([u64; 1]);\n";
   const std::string path = write("fp.rs", "#[derive(PrimeField)]\n" + item);
-  const std::string plain =
-      "// #[derive(PrimeField)] on Fp at " + path + ":5:8\n" + print(prime_field(lex(item))) + "\n";
+  const std::string plain = "// #[derive(PrimeField)] on Fp at " + path + ":5:8\n" +
+                            print(prime_field(lex(item)).tokens) + "\n";
   const Outcome none = run(path, "PATH=/nonexistent");
   ASSERT_EQ(none.status, 0) << none.err;
   EXPECT_EQ(none.out, plain);

@@ -487,9 +487,9 @@ TEST(ItemValidate, ReportsTheFirstFailedCheckOnItsPiece) {
     std::string source = strip_markers(c.source, first, last);
     SpanTable spans;
     Item item = parse_item(lex(source, &spans));
-    std::optional<Tokens> error = validate_struct(item, c.limbs);
+    std::optional<CompileError> error = validate_struct(item, c.limbs);
     ASSERT_TRUE(error.has_value());
-    Reported r = read_compile_error(*error, spans);
+    Reported r = read_compile_error(compile_error(*error), spans);
     EXPECT_EQ(r.message, c.message);
     EXPECT_EQ(r.first.line, first.line);
     EXPECT_EQ(r.first.column, first.column);
@@ -518,8 +518,8 @@ TEST(ItemValidate, AcceptsTheSupportedShape) {
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.source);
-    std::optional<Tokens> error = validate_struct(parse_item(lex(c.source)), c.limbs);
-    EXPECT_FALSE(error.has_value()) << print(*error);
+    std::optional<CompileError> error = validate_struct(parse_item(lex(c.source)), c.limbs);
+    EXPECT_FALSE(error.has_value()) << error->message;
   }
 }
 
@@ -580,21 +580,18 @@ TEST(ItemValidate, TreatsInvisibleGroupsAsAMacroLeavesThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::optional<Tokens> error = validate_struct(item_with(c.field), 4);
+    std::optional<CompileError> error = validate_struct(item_with(c.field), 4);
     ASSERT_TRUE(error.has_value());
-    ASSERT_EQ(error->size(), 3u);
-    EXPECT_EQ(string_literal_value((*error)[2].children.at(0).text), c.message);
-    EXPECT_EQ((*error)[0].span, c.first);
-    EXPECT_EQ((*error)[1].span, c.first);
-    EXPECT_EQ((*error)[2].span, c.last);
-    EXPECT_EQ((*error)[2].children.at(0).span, c.last);
+    EXPECT_EQ(error->message, c.message);
+    EXPECT_EQ(error->first, c.first);
+    EXPECT_EQ(error->last, c.last);
   }
 }
 
 TEST(ItemCompileError, IsTheMacroCallSpannedOverThePiece) {
   Tokens piece = {Token::ident("a", 7), Token::punct('+', Spacing::Alone, 8),
                   Token::group(Delimiter::Parenthesis, {}, 9)};
-  Tokens error = compile_error("Nope: `x` \"y\"", piece);
+  Tokens error = compile_error(compile_error_over("Nope: `x` \"y\"", piece));
   EXPECT_TOKENS(error, R"rs(compile_error ! { "Nope: `x` \"y\"" })rs");
   ASSERT_EQ(error.size(), 3u);
   EXPECT_EQ(error[0].span, 7u);
