@@ -1,4 +1,4 @@
-// The derive's input item, its helper attributes and the checks of its shape.
+// The derive's input item, its attributes as meta items, and the checks of its shape.
 #pragma once
 
 #include <cstddef>
@@ -53,16 +53,20 @@ Item parse_item(const Tokens& input);
 // as `parse_item` does when no such item starts there.
 Item parse_item_at(const Tokens& tokens, std::size_t from, std::size_t* end);
 
-// The string value of the first readable attribute named `name`; nullopt if there is none.
-// Throws Stop("attribute {name} should be a string") for any other shape of that attribute.
-std::optional<std::string> fetch_attr(std::string_view name, const std::vector<Attribute>& attrs);
+// An outer attribute that reads as a meta item whose path is one identifier, the form helper
+// attributes take: `#[name]`, `#[name(...)]` or `#[name = value]`.
+struct MetaAttr {
+  enum class Shape { Path, List, NameValue };
+  std::string name;  // the identifier (never a raw one)
+  Shape shape = Shape::Path;
+  std::optional<std::string> literal;  // name-value: the value's source text, when it is a literal
+  // Where the value is: the value's first token, the list's group, or the name of a bare path.
+  SpanId value_span = kCallSite;
+};
 
-// The attributes named `name` that read as meta items, in order: fetch_attr reads the first.
-std::vector<const Attribute*> named_attrs(std::string_view name,
-                                          const std::vector<Attribute>& attrs);
-
-// The span of an attribute's value: the literal of `#[name = "..."]`, otherwise the brackets.
-SpanId attr_value_span(const Attribute& attr);
+// The attributes that read so, in source order; attributes of other forms (a path of several
+// segments, `#[name = some_constant]`) are passed over as the compiler's meta parser would.
+std::vector<MetaAttr> meta_attrs(const std::vector<Attribute>& attrs);
 
 // A compile error: the message and the piece of the input it is attached to, by the spans of
 // the piece's first and last tokens.

@@ -3,12 +3,10 @@
 #include "warnings.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "attributes.hpp"
 #include "messages.hpp"
 #include "numtheory.hpp"
 #include "template.hpp"
@@ -107,17 +105,13 @@ bool is_lint_attr(const Attribute& attr) {
 
 }  // namespace
 
-std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& modulus,
-                                             const BigUint& generator) {
+std::vector<ParamWarning> parameter_warnings(std::string_view struct_name, const Params& params) {
   std::vector<ParamWarning> out;
-  const std::string& name = item.ident.text;
-  const BigUint& m = modulus;
-  // The three helpers in the order of attributes::kHelpers; the derive has read the first of each.
-  std::array<std::vector<const Attribute*>, 3> given;
-  for (std::size_t i = 0; i < given.size(); ++i)
-    given[i] = named_attrs(attributes::kHelpers[i], item.attrs);
-  const SpanId modulus_span = attr_value_span(*given[0].front());
-  const SpanId generator_span = attr_value_span(*given[1].front());
+  const std::string name(struct_name);
+  const BigUint& m = params.modulus.value;
+  const BigUint& generator = params.generator.value;
+  const SpanId modulus_span = params.modulus.span;
+  const SpanId generator_span = params.generator.span;
 
   const BigUint g = generator % m;
   const BigUint m1 = m - 1;
@@ -168,15 +162,15 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
         primality.verdict == V::SmallFactor ? messages::divisible_by(primality.factor)
         : primality.verdict == V::Square    ? std::string(messages::kPerfectSquare)
                                             : messages::not_strong_probable_prime(base);
-    out.push_back({std::string(attributes::kModulus), modulus_span,
+    out.push_back({std::string(params.modulus.name), modulus_span,
                    messages::composite_modulus(name, why), ParamWarning::Kind::CompositeModulus});
   }
   const std::string written = generator.to_decimal();
   const auto generator_warning = [&](ParamWarning::Kind kind, std::string note) {
-    out.push_back({std::string(attributes::kGenerator), generator_span, std::move(note), kind});
+    out.push_back({std::string(params.generator.name), generator_span, std::move(note), kind});
   };
-  // For m = 3 (mod 4) sqrt is a fixed power, which needs no generator.
-  const bool tonelli_shanks = (zero || residue) && numtheory::trailing_zeros(m1) > 1;
+  // A fixed power needs no generator.
+  const bool tonelli_shanks = (zero || residue) && params.sqrt != SqrtForm::FixedPower;
   if (zero) {
     generator_warning(ParamWarning::Kind::ZeroGenerator,
                       messages::zero_generator(written, name, tonelli_shanks, fix));
@@ -193,14 +187,11 @@ std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& mo
                         messages::subgroup_generator(written, name, join(*missed), fix));
     }
   }
-  for (std::size_t h = 0; h < given.size(); ++h) {
-    if (given[h].size() < 2) continue;
-    const std::string helper(attributes::kHelpers[h]);
-    // The first one is a string, or the derive would have stopped.
-    const std::string used = string_lit(fetch_attr(helper, item.attrs).value_or("")).text;
-    for (std::size_t i = 1; i < given[h].size(); ++i) {
-      out.push_back({helper, attr_value_span(*given[h][i]),
-                     messages::repeated_attribute(helper, used),
+  for (const Given* given : params.given()) {
+    const std::string helper(given->name);
+    const std::string used = string_lit(given->text).text;
+    for (const SpanId span : given->ignored) {
+      out.push_back({helper, span, messages::repeated_attribute(helper, used),
                      ParamWarning::Kind::RepeatedAttribute});
     }
   }

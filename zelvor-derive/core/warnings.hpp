@@ -4,10 +4,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "bigint.hpp"
 #include "item.hpp"
+#include "params.hpp"
 #include "tokens.hpp"
 
 namespace zelvor {
@@ -32,10 +33,9 @@ struct ParamWarning {
 // prove that a generator misses a subgroup, cheaply; when none is found the derive stays quiet.
 constexpr std::uint32_t kWarnTrialBound = 1u << 10;
 
-// The warnings for a field of `modulus` (odd, above 2) and `generator` as written, in the
-// order of the attributes: the modulus, the generator, then every repeated helper attribute.
-std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& modulus,
-                                             const BigUint& generator);
+// The warnings for the field `struct_name` of `params` (a field modulus), in the order of the
+// attributes: the modulus, the generator, then every repeated helper attribute.
+std::vector<ParamWarning> parameter_warnings(std::string_view struct_name, const Params& params);
 
 // One item per warning, each under the struct's lint attributes so that an `allow` on the
 // struct reaches it; empty for no warnings.

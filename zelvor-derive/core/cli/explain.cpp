@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "attributes.hpp"
-#include "constants.hpp"
 #include "messages.hpp"
 #include "numtheory.hpp"
+#include "params.hpp"
 #include "pow_fixed.hpp"
 #include "stop.hpp"
 

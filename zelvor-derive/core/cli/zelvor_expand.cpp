@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -31,8 +30,8 @@
 #include "expansion.hpp"
 #include "item.hpp"
 #include "lexer.hpp"
-#include "literals.hpp"
 #include "messages.hpp"
+#include "params.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 #include "warnings.hpp"
@@ -187,36 +186,6 @@ std::optional<std::string> rustfmt(const std::string& rustfmt_path, const std::s
   return out;
 }
 
-// The attribute a stop is about: the one the entry read for the helper the message names.
-// None when the message names no helper, or says that the helper is missing.
-std::optional<SpanId> attr_of_stop(const std::string& message, const Item& item) {
-  for (std::string_view name : attributes::kHelpers) {
-    if (message == messages::missing_attribute(name)) return std::nullopt;
-    const std::size_t at = message.find(name);
-    const std::size_t after = at + name.size();
-    // A whole word: `PrimeFieldGenerator` is not `PrimeFieldGen...` of another name.
-    if (at == std::string::npos ||
-        (after < message.size() && std::isalnum(static_cast<unsigned char>(message[after])))) {
-      continue;
-    }
-    // The first attribute of that name that `fetch_attr` reads, as the entry did.
-    for (const Attribute& attr : item.attrs) {
-      if (attr.content.empty() || !attr.content[0].is_ident(name)) continue;
-      try {
-        if (fetch_attr(name, {attr})) return attr.tokens[0].span;
-      } catch (const Stop&) {
-        return attr.tokens[0].span;
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-// The value of a number attribute of an item that expanded, so it holds one.
-BigUint number(const Item& item, std::string_view name) {
-  return *parse_decimal(*fetch_attr(name, item.attrs)).value;
-}
-
 class Expander {
  public:
   Expander(std::string path, SpanTable spans) : path_(std::move(path)), spans_(std::move(spans)) {}
@@ -229,16 +198,12 @@ class Expander {
   }
 
   // The site's expansion, or nullopt after printing its error where the core says it is: a stop
-  // at the attribute it is about, or else at the item's name; a compile error where its tokens
-  // point.
+  // at the literal of the attribute it is about, or else at the derive; a compile error where
+  // the compiler reports it.
   std::optional<Expansion> expanded(const DeriveSite& site) const {
     wire::Result result = expand(site.input);
     if (result.stopped) {
-      const SpanId at =
-          result.span != kCallSite
-              ? result.span
-              : attr_of_stop(result.message, site.item).value_or(site.item.ident.span);
-      std::cerr << where(at, site.derive_span) << ": error: " << result.message << "\n";
+      std::cerr << where(result.span, site.derive_span) << ": error: " << result.message << "\n";
       return std::nullopt;
     }
     bool failed = false;
@@ -249,13 +214,6 @@ class Expander {
     }
     if (failed) return std::nullopt;
     return std::move(result.expansion);
-  }
-
-  // The derive's warnings for a site that expanded: the texts it gives the compiler, each at
-  // the literal it is about. An expanded field has an odd modulus above 2, as they need.
-  std::vector<ParamWarning> derive_warnings(const DeriveSite& site) const {
-    return parameter_warnings(site.item, number(site.item, attributes::kModulus),
-                              number(site.item, attributes::kGenerator));
   }
 
   void warn(SpanId span, SpanId fallback, const std::string& text) const {
@@ -282,17 +240,19 @@ class Expander {
   // Only what the derive accepts is explained.
   bool report(const DeriveSite& site) const {
     if (!expanded(site)) return false;
-    const std::vector<ParamWarning> warnings = derive_warnings(site);
+    // Read as the core read them, since the item expanded.
+    const Params params = read_params(site.item);
+    const std::vector<ParamWarning> warnings = parameter_warnings(site.item.ident.text, params);
     const explain::Report report =
-        explain::analyse(site.item.ident.text, number(site.item, attributes::kModulus),
-                         number(site.item, attributes::kGenerator));
+        explain::analyse(site.item.ident.text, params.modulus.value, params.generator.value);
     std::cout << explain::render(report, where(site.item.ident.span, site.derive_span))
               << std::flush;
     for (const ParamWarning& w : warnings) warn(w.span, site.derive_span, w.note);
     const std::vector<explain::Finding> extra = explain::beyond_derive(report, warnings);
     for (const explain::Finding& f : extra) {
-      warn(attr_value_span(*named_attrs(f.attr, site.item.attrs).front()), site.derive_span,
-           f.text);
+      for (const Given* given : params.given()) {
+        if (given->name == f.attr) warn(given->span, site.derive_span, f.text);
+      }
     }
     return warnings.empty() && extra.empty();
   }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "abi.hpp"
-#include "constants.hpp"
+#include "params.hpp"
 #include "fuzz_check.hpp"
 #include "item.hpp"
 #include "lexer.hpp"

@@ -184,12 +184,13 @@ TEST(EntryCompileErrors, PointAtTheInputsSpans) {
 // The generators called the way the entry must call them.
 Tokens expected_output(const Token& name, const std::string& repr, const std::string& modulus,
                        std::uint64_t generator, ReprEndianness endianness, std::size_t limbs) {
-  BigUint m = *BigUint::from_decimal(modulus);
+  const Params params = params_of(*BigUint::from_decimal(modulus), generator, endianness);
+  EXPECT_EQ(params.limbs, limbs);
   Token repr_ident = Token::ident(repr);
-  auto [constants, sqrt_body] = prime_field_constants_and_sqrt(name, m, limbs, generator);
+  auto [constants, sqrt_body] = prime_field_constants_and_sqrt(name, params);
   Tokens out = std::move(constants);
   append(out, prime_field_repr_impl(repr_ident, endianness, limbs * 8));
-  append(out, prime_field_impl(name, repr_ident, m, endianness, limbs, std::move(sqrt_body)));
+  append(out, prime_field_impl(name, repr_ident, params, std::move(sqrt_body)));
   return out;
 }
 

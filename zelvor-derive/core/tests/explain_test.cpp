@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "item.hpp"
 #include "lexer.hpp"
 #include "messages.hpp"
+#include "params.hpp"
 #include "pow_fixed.hpp"
 #include "stop.hpp"
 #include "template.hpp"
@@ -377,10 +377,7 @@ TEST(ExplainReport, GeneratorKinds) {
 
 // The derive's warnings for a field of `m` and `g`, as the derive gives them.
 std::vector<zelvor::ParamWarning> derive_warnings(const BigUint& m, const BigUint& g) {
-  const zelvor::Item item = zelvor::parse_item(zelvor::lex(
-      "#[PrimeFieldModulus = \"" + m.to_decimal() + "\"] #[PrimeFieldGenerator = \"" +
-      g.to_decimal() + "\"] #[PrimeFieldReprEndianness = \"big\"] struct F([u64; 1]);"));
-  return zelvor::parameter_warnings(item, m, g);
+  return zelvor::parameter_warnings("F", zelvor::params_of(m, g, zelvor::ReprEndianness::Big));
 }
 
 // Only what the derive's bounded checks miss is added to its warnings.
