@@ -58,10 +58,12 @@ inline std::string unwrap_err(std::string_view description) {
   return "called `Result::unwrap()` on an `Err` value: " + std::string(description);
 }
 
-// Core tests only.
+// The shim does not walk the item past `levels`, so the core's decoder gives this text for
+// the compiler's items too. Pinned by the shim's test
+// items_nested_past_the_cap_are_refused_with_a_message_about_the_item.
 inline std::string nested_too_deep(std::size_t levels) {
-  return "the item nests groups deeper than " + std::to_string(levels) + " levels: at most " +
-         std::to_string(levels) + " are supported";
+  return "PrimeField derive: the item nests groups more than " + std::to_string(levels) +
+         " levels deep";
 }
 
 // ---- Stops that sound input never reaches: internal faults, worded as the runtime panics of

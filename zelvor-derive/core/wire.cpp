@@ -6,6 +6,7 @@
 
 #include "chars.hpp"
 #include "lexer.hpp"
+#include "messages.hpp"
 #include "stop.hpp"
 
 namespace zelvor::wire {
@@ -345,6 +346,9 @@ class Reader {
 
   Tokens stream(std::size_t depth) {
     if (depth > kMaxDepth) {
+      // An input that deep is an item the derive refuses, whose groups the shim stops walking
+      // there; a result that deep is malformed.
+      if (!texts_) throw Stop(messages::nested_too_deep(kMaxDepth));
       fail("groups nested deeper than " + std::to_string(kMaxDepth));
     }
     const std::size_t at = pos_;

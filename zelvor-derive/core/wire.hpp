@@ -45,10 +45,14 @@
 // Every buffer is read strictly: a wrong magic or version, an unknown kind, delimiter, raw
 // flag, spacing or note level, a character that is not Rust punctuation, an empty or non-UTF-8
 // text entry, an identifier or a literal that is not one, a text in an input or one that does
-// not lex to at least one token, a count or length larger than the bytes left, groups nested
-// deeper than kMaxDepth (counting the groups inside texts), or bytes after the end all throw
-// Stop naming the problem and its byte offset. Nothing in a buffer can make the decoder read out
-// of bounds or recurse without limit.
+// not lex to at least one token, a count or length larger than the bytes left, groups of a
+// result nested deeper than kMaxDepth (counting the groups inside texts), or bytes after the end
+// all throw Stop naming the problem and its byte offset. Nothing in a buffer can make the decoder
+// read out of bounds or recurse without limit.
+//
+// An input nested deeper than kMaxDepth is an item the derive refuses: its stop is
+// messages::nested_too_deep. The shim writes such an item's groups only down to that depth, a
+// group there with an empty stream, so that the text comes from the core.
 #pragma once
 
 #include <cstddef>

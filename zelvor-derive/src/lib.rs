@@ -424,7 +424,7 @@ mod ffi {
 /// error of the boundary itself).
 fn expand(input: TokenStream) -> Result<TokenStream, String> {
     let mut spans = Vec::new();
-    let buffer = encode(input, &mut spans)?;
+    let buffer = encode(input, &mut spans);
     let mut output_len = 0usize;
     // SAFETY: the core reads exactly `buffer.len()` bytes and writes `output_len`; it never
     // unwinds (every exception is caught on its side).
@@ -451,26 +451,20 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
 }
 
 /// The input buffer: header and the item's tokens; every token's span is pushed to `spans`.
-/// An item nested deeper than the core accepts is refused here, with a message about the item.
-fn encode(input: TokenStream, spans: &mut Vec<Span>) -> Result<Vec<u8>, String> {
+fn encode(input: TokenStream, spans: &mut Vec<Span>) -> Vec<u8> {
     let mut out = Vec::with_capacity(1024);
     out.extend_from_slice(wire::MAGIC);
     out.extend_from_slice(&wire::VERSION.to_le_bytes());
-    encode_stream(input, spans, &mut out, 0)?;
-    Ok(out)
+    encode_stream(input, spans, &mut out, 0);
+    out
 }
 
-fn encode_stream(
-    stream: TokenStream,
-    spans: &mut Vec<Span>,
-    out: &mut Vec<u8>,
-    depth: usize,
-) -> Result<(), String> {
+fn encode_stream(stream: TokenStream, spans: &mut Vec<Span>, out: &mut Vec<u8>, depth: usize) {
+    // Deeper than the core accepts: the walk stops at an empty stream, which the core refuses
+    // with its message about the item, so that the text has one source.
     if depth > wire::MAX_DEPTH {
-        return Err(format!(
-            "PrimeField derive: the item nests groups more than {} levels deep",
-            wire::MAX_DEPTH
-        ));
+        out.extend_from_slice(&0u32.to_le_bytes());
+        return;
     }
     // The count is patched in once the stream has been walked.
     let count_at = out.len();
@@ -515,12 +509,11 @@ fn encode_stream(
                     Delimiter::Bracket => wire::DELIM_BRACKET,
                     Delimiter::None => wire::DELIM_NONE,
                 });
-                encode_stream(group.stream(), spans, out, depth + 1)?;
+                encode_stream(group.stream(), spans, out, depth + 1);
             }
         }
     }
     out[count_at..count_at + 4].copy_from_slice(&count.to_le_bytes());
-    Ok(())
 }
 
 fn push_text(out: &mut Vec<u8>, text: &str) {

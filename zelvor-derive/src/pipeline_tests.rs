@@ -53,7 +53,7 @@ fn codec_round_trip_keeps_tokens_and_spans() {
     for case in cases {
         let input = tokens(case);
         let mut spans = Vec::new();
-        let bytes = encode(input.clone(), &mut spans).unwrap();
+        let bytes = encode(input.clone(), &mut spans);
         let rebuilt = match decode_result(&echo_result(&bytes), &spans) {
             Ok(Outcome::Tokens(t)) => t,
             Ok(Outcome::Stop(m)) => panic!("{case}: unexpected stop {m}"),
@@ -72,7 +72,7 @@ fn codec_keeps_none_delimited_groups() {
     let inner = Group::new(Delimiter::None, tokens("u64"));
     let input: TokenStream = [TokenTree::from(inner)].into_iter().collect();
     let mut spans = Vec::new();
-    let bytes = encode(input, &mut spans).unwrap();
+    let bytes = encode(input, &mut spans);
     let Ok(Outcome::Tokens(rebuilt)) = decode_result(&echo_result(&bytes), &spans) else {
         panic!("round trip failed");
     };
@@ -577,6 +577,7 @@ fn pipeline_and_cli_agree() {
     }
 }
 
+/// The panic of an item nested past the cap is the core's text: the shim stops walking there.
 #[test]
 fn items_nested_past_the_cap_are_refused_with_a_message_about_the_item() {
     let nested = |depth: usize| {
@@ -585,13 +586,20 @@ fn items_nested_past_the_cap_are_refused_with_a_message_about_the_item() {
             let group = Group::new(Delimiter::Parenthesis, stream);
             stream = [TokenTree::from(group)].into_iter().collect();
         }
-        stream
+        let mut item = tokens("struct Fp");
+        item.extend([TokenTree::from(Group::new(Delimiter::Parenthesis, stream))]);
+        item.extend(tokens(";"));
+        item
     };
-    let mut spans = Vec::new();
-    assert!(encode(nested(wire::MAX_DEPTH), &mut spans).is_ok());
-    let err = encode(nested(wire::MAX_DEPTH + 1), &mut Vec::new()).unwrap_err();
+    // One level for the field list: the innermost group is at the cap.
     assert_eq!(
-        err,
-        "PrimeField derive: the item nests groups more than 512 levels deep"
+        expand(nested(wire::MAX_DEPTH - 1)).unwrap_err(),
+        "Please supply a PrimeFieldModulus attribute"
     );
+    for depth in [wire::MAX_DEPTH, 2 * wire::MAX_DEPTH] {
+        assert_eq!(
+            expand(nested(depth)).unwrap_err(),
+            "PrimeField derive: the item nests groups more than 512 levels deep"
+        );
+    }
 }

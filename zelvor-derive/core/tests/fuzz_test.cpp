@@ -141,7 +141,7 @@ TEST(FuzzBounds, GroupsNestAtMost512Deep) {
   Tokens item = lex("struct Fp");
   append(item, std::move(deep));
   EXPECT_EQ(stop_of([&] { parse_item(item); }),
-            "the item nests groups deeper than 512 levels: at most 512 are supported");
+            "PrimeField derive: the item nests groups more than 512 levels deep");
 }
 
 void put32(Bytes& b, std::uint32_t v) {

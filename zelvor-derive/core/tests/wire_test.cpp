@@ -435,7 +435,6 @@ TEST(WireCodec, MalformedInputsStopWithAClearMessage) {
       {"bad delimiter", input({1, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0}), "delimiter 4"},
       {"unterminated group", input({1, 0, 0, 0, 3, 0, 0, 0, 0, 0, 1, 0, 0, 0}), "exceeds"},
       {"trailing bytes", input({0, 0, 0, 0, 0}), "1 unexpected bytes after the end"},
-      {"too deep", deep(wire::kMaxDepth + 1), "nested deeper than 512"},
   };
   for (const Case& c : cases) {
     const std::string message = decode_error(c.bytes);
@@ -444,6 +443,9 @@ TEST(WireCodec, MalformedInputsStopWithAClearMessage) {
     EXPECT_NE(message.find(c.message_part), std::string::npos) << c.name << ": " << message;
   }
   EXPECT_EQ(decode_error(deep(wire::kMaxDepth)), "<decoded>");
+  // An item nested deeper is one the derive refuses, with the text the shim's panic shows.
+  EXPECT_EQ(decode_error(deep(wire::kMaxDepth + 1)),
+            "PrimeField derive: the item nests groups more than 512 levels deep");
   EXPECT_THROW(wire::decode_input(nullptr, 8), Stop);
   EXPECT_THROW(wire::decode_input(nullptr, 0), Stop);
 }
@@ -564,7 +566,7 @@ TEST(WireAbi, GarbageBecomesAStop) {
   const Bytes too_deep = deep(wire::kMaxDepth + 1);
   r = call_abi(too_deep.data(), too_deep.size());
   EXPECT_TRUE(r.stopped);
-  EXPECT_NE(r.message.find("nested deeper"), std::string::npos) << r.message;
+  EXPECT_EQ(r.message, "PrimeField derive: the item nests groups more than 512 levels deep");
 
   // A null length pointer is tolerated.
   std::uint8_t* out = zelvor_core_prime_field(garbage.data(), garbage.size(), nullptr);
