@@ -2,7 +2,9 @@
 //! one field, with a result a reader can check by hand; then it runs workloads (a
 //! number-theoretic transform and its inverse, batch inversion, square roots, byte round trips
 //! in both orders, chained products), checks every result and prints the time each operation
-//! took. Exits non-zero if any check fails.
+//! took; last, it doubles secp256k1's generator point with the companion derive's items
+//! (constants at compile time, formatting, hashing, operators on references, division, integer
+//! conversions, serde and zeroize). Exits non-zero if any check fails.
 
 use std::hint::black_box;
 use std::process::ExitCode;
@@ -37,7 +39,7 @@ mod bls12_381_fq {
 }
 
 mod secp256k1 {
-    #[derive(zelvor::PrimeField)]
+    #[derive(zelvor::PrimeField, zelvor::PrimeFieldExtras)]
     #[PrimeFieldModulus = "115792089237316195423570985008687907853269984665640564039457584007908834671663"]
     #[PrimeFieldGenerator = "3"]
     #[PrimeFieldReprEndianness = "big"]
@@ -357,6 +359,90 @@ fn byte_order_checks(report: &mut Report, rng: &mut StdRng) {
     );
 }
 
+/// The affine point doubling on secp256k1, y^2 = x^3 + 7: (x, y) to (x', y') through the slope
+/// 3x^2 / 2y. Borrowed operands, as generic curve code has them.
+fn double_point(x: &Fp, y: &Fp) -> (Fp, Fp) {
+    let slope = Fp::from(3u8) * (x * x) / (y + y);
+    let x2 = slope.square() - (x + x);
+    let y2 = slope * (x - &x2) - y;
+    (x2, y2)
+}
+
+/// Whether (x, y) is on secp256k1, y^2 = x^3 + 7.
+fn on_curve(x: &Fp, y: &Fp) -> bool {
+    y * y == (x * x) * x + Fp::from_decimal("7")
+}
+
+/// secp256k1's generator G and 2G, written as constants of the field, checked on the curve, and
+/// what the companion derive adds around them.
+fn show_companion(report: &mut Report) {
+    // The curve's b and G, computed at compile time.
+    const B: Fp = Fp::from_decimal("7");
+    const GX: Fp = Fp::from_decimal(
+        "55066263022277343669578718895168534326250603453777594175500187360389116729240",
+    );
+    const GY: Fp = Fp::from_decimal(
+        "32670510020758816978083085130507043184471273380659243275938904335757337482424",
+    );
+    // 2G's x, as limbs least significant first.
+    const X2: Fp = Fp::from_canonical_limbs([
+        0xabac09b95c709ee5,
+        0x5c778e4b8cef3ca7,
+        0x3045406e95c07cd8,
+        0xc6047f9441ed7d6d,
+        0,
+    ]);
+
+    println!("secp256k1's generator doubled with the companion derive:");
+    println!(
+        "    G = ({GX}, {GY}) on the curve: {}",
+        report.verdict(on_curve(&GX, &GY))
+    );
+    let (x2, y2) = double_point(&GX, &GY);
+    println!("    2G = ({x2:#x}, {y2:#x})");
+    let ok = x2 == X2 && on_curve(&x2, &y2);
+    println!(
+        "    2G has the known x and is on the curve: {}",
+        report.verdict(ok)
+    );
+    // -G is (x, -y); 7 is not a square modulo p, y^2 is.
+    let minus_gy = -&GY;
+    let ok = on_curve(&GX, &minus_gy)
+        && zelvor::helpers::legendre(&B) == -1
+        && bool::from(zelvor::helpers::is_square(&GY.square()));
+    println!(
+        "    -G on the curve, 7 a non-residue: {}",
+        report.verdict(ok)
+    );
+    // Small integers of any type, negative ones as p - |v|.
+    let ok = Fp::from(-7i32) + B == Fp::ZERO
+        && Fp::from(true) == Fp::ONE
+        && Fp::from(u128::MAX) == Fp::from_u128(u128::MAX)
+        && GX / GY * GY == GX;
+    println!("    -7 + 7 = 0, true = 1, division: {}", report.verdict(ok));
+    let points: std::collections::HashSet<Fp> = [GX, GY, x2, GX * Fp::ONE].into_iter().collect();
+    println!(
+        "    distinct coordinates hashed: {}",
+        report.verdict(points.len() == 3)
+    );
+    // Collections and options of elements, with serde's derive nowhere in sight.
+    let stored = serde_json::to_string(&(vec![GX, GY], Some(x2))).unwrap_or_default();
+    let back: Option<(Vec<Fp>, Option<Fp>)> = serde_json::from_str(&stored).ok();
+    let ok = back == Some((vec![GX, GY], Some(x2)));
+    println!(
+        "    G and 2G's x through JSON as {} bytes: {}",
+        stored.len(),
+        report.verdict(ok)
+    );
+    let mut secret = x2;
+    zelvor::derive::zeroize::Zeroize::zeroize(&mut secret);
+    println!(
+        "    a zeroized element is zero: {}",
+        report.verdict(secret == Fp::ZERO)
+    );
+    println!();
+}
+
 fn main() -> ExitCode {
     // Seeded, so every run checks the same elements.
     let mut rng = StdRng::seed_from_u64(0x5eed);
@@ -379,6 +465,9 @@ fn main() -> ExitCode {
     field_checks::<Goldilocks>(&mut report, &mut rng);
     field_header::<Fe>("Curve25519 base field 2^255 - 19");
     field_checks::<Fe>(&mut report, &mut rng);
+    println!();
+
+    show_companion(&mut report);
 
     if report.failures == 0 {
         println!("all checks passed");

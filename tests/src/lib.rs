@@ -12,6 +12,8 @@
 //! Euler's criterion, which is what the square root relies on.
 
 use core::fmt;
+use core::hash::Hash;
+use core::ops::{Div, DivAssign};
 
 use zelvor::PrimeField;
 
@@ -35,11 +37,48 @@ pub trait Described:
     const BIG_ENDIAN: bool;
 }
 
-/// Derives `$ty` over `[u64; $limbs]` in its own module `$module` and describes it.
+/// The items of `#[derive(PrimeFieldExtras)]`, for tests generic over the fields: its traits as
+/// bounds, and its inherent constructors and operators on references as methods.
+pub trait Companion:
+    Described
+    + fmt::Display
+    + fmt::LowerHex
+    + fmt::UpperHex
+    + Hash
+    + From<u8>
+    + From<u16>
+    + From<u32>
+    + From<u128>
+    + From<usize>
+    + From<bool>
+    + From<i8>
+    + From<i16>
+    + From<i32>
+    + From<i64>
+    + From<i128>
+    + From<isize>
+    + Div<Output = Self>
+    + for<'a> Div<&'a Self, Output = Self>
+    + DivAssign
+    + for<'a> DivAssign<&'a Self>
+    + zelvor::derive::zeroize::Zeroize
+{
+    /// `from_decimal`, at run time.
+    fn from_decimal(s: &str) -> Self;
+    /// `from_canonical_limbs`; `limbs` has exactly the field's limb count.
+    fn from_canonical_limbs(limbs: &[u64]) -> Self;
+    /// `&a + &b`, `&a - &b`, `&a * &b` and `&a / &b`.
+    fn by_reference(a: &Self, b: &Self) -> [Self; 4];
+    /// `-&a`.
+    fn neg_by_reference(a: &Self) -> Self;
+}
+
+/// Derives `$ty` over `[u64; $limbs]` with both derives in its own module `$module` and
+/// describes it.
 macro_rules! field {
     ($module:ident :: $ty:ident, $limbs:tt, $modulus:tt, $generator:tt, $order:tt) => {
         pub mod $module {
-            #[derive(::zelvor::PrimeField)]
+            #[derive(::zelvor::PrimeField, ::zelvor::PrimeFieldExtras)]
             #[PrimeFieldModulus = $modulus]
             #[PrimeFieldGenerator = $generator]
             #[PrimeFieldReprEndianness = $order]
@@ -51,6 +90,21 @@ macro_rules! field {
                 const GENERATOR_DEC: &'static str = $generator;
                 const LIMBS: usize = $limbs;
                 const BIG_ENDIAN: bool = field!(@big $order);
+            }
+
+            impl $crate::Companion for $ty {
+                fn from_decimal(s: &str) -> Self {
+                    $ty::from_decimal(s)
+                }
+                fn from_canonical_limbs(limbs: &[u64]) -> Self {
+                    $ty::from_canonical_limbs(limbs.try_into().expect("one word a limb"))
+                }
+                fn by_reference(a: &Self, b: &Self) -> [Self; 4] {
+                    [a + b, a - b, a * b, a / b]
+                }
+                fn neg_by_reference(a: &Self) -> Self {
+                    -a
+                }
             }
         }
     };

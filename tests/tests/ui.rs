@@ -1,6 +1,7 @@
-//! Compile-fail cases of the derive: every stop, every shape error and every warning (denied),
-//! with the spans the compiler reports them on; and the cases that must build: warnings
-//! allowed on the struct, and the largest accepted modulus in the dev profile.
+//! Compile-fail cases of the derives: every stop, every shape error and every warning (denied),
+//! the companion derive's errors and the failed evaluations of its constant constructors, with
+//! the spans the compiler reports them on; and the cases that must build: warnings allowed on
+//! the struct, the largest accepted modulus in the dev profile, and the companion's opt-out.
 
 #[test]
 fn ui() {

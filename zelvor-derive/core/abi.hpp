@@ -14,6 +14,11 @@ extern "C" {
 std::uint8_t* zelvor_core_prime_field(const std::uint8_t* input, std::size_t input_len,
                                       std::size_t* output_len) noexcept;
 
-// Releases a buffer returned by `zelvor_core_prime_field`; `len` is the size it reported.
+// The same for `zelvor::prime_field_extras`, the companion derive.
+std::uint8_t* zelvor_core_prime_field_extras(const std::uint8_t* input, std::size_t input_len,
+                                             std::size_t* output_len) noexcept;
+
+// Releases a buffer returned by `zelvor_core_prime_field` or `zelvor_core_prime_field_extras`;
+// `len` is the size it reported.
 void zelvor_core_free(std::uint8_t* buffer, std::size_t len) noexcept;
 }

@@ -1,7 +1,7 @@
-// The derive's name and its helper attributes: the one table of these names. The entry reads
-// the attributes by them; the shim declares the same list to the compiler in
-// zelvor-derive/src/lib.rs (`#[proc_macro_derive(PrimeField, attributes(...))]`), and a test
-// checks that the two agree.
+// The derives' names and their helper attributes: the one table of these names. The entries read
+// the attributes by them; the shim declares the same lists to the compiler in
+// zelvor-derive/src/lib.rs (`#[proc_macro_derive(PrimeField, attributes(...))]` and the same for
+// `PrimeFieldExtras`), and a test checks that they agree.
 #pragma once
 
 #include <array>
@@ -16,5 +16,12 @@ inline constexpr std::string_view kReprEndianness = "PrimeFieldReprEndianness";
 
 // In the order the shim declares them.
 inline constexpr std::array<std::string_view, 3> kHelpers = {kModulus, kGenerator, kReprEndianness};
+
+// The companion derive reads the same three, and its own opt-out list. It declares all four, so
+// that without `PrimeField` beside it the three are still known attributes.
+inline constexpr std::string_view kExtrasDerive = "PrimeFieldExtras";
+inline constexpr std::string_view kExtrasSkip = "PrimeFieldExtrasSkip";
+inline constexpr std::array<std::string_view, 4> kExtrasHelpers = {kModulus, kGenerator,
+                                                                   kReprEndianness, kExtrasSkip};
 
 }  // namespace zelvor::attributes

@@ -50,6 +50,10 @@ Tokens byte_array(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
+BigUint montgomery_radix(const BigUint& modulus, std::size_t limbs) {
+  return (BigUint(1) << (limbs * 64)) % modulus;
+}
+
 std::uint32_t biguint_num_bits(BigUint value) {
   std::size_t bits = value.bits();
   if (bits > std::numeric_limits<std::uint32_t>::max()) {
@@ -93,7 +97,7 @@ std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, cons
   if (modulus_bits > limb_bits) throw Stop(std::string(messages::kSubtractOverflow));
   const std::uint32_t repr_shave_bits = limb_bits - modulus_bits;
 
-  const BigUint r = (BigUint(1) << limb_bits) % m;
+  const BigUint r = montgomery_radix(m, limbs);
   // By Fermat like every inverse here: for a modulus that is not prime, 2^(m - 2) need not be
   // (m + 1) / 2, and the constant must not depend on which one was computed.
   const BigUint two_inv = mont(inv(parse_fixed("2"), m), r, m);

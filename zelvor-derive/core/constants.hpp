@@ -12,6 +12,9 @@
 
 namespace zelvor {
 
+// R = 2^(64 limbs) mod m, the Montgomery radix.
+BigUint montgomery_radix(const BigUint& modulus, std::size_t limbs);
+
 std::uint32_t biguint_num_bits(BigUint value);
 // Exactly `limbs` limbs, least significant first; throws Stop("assertion failed: ret.len() ==
 // limbs") when the value needs more.

@@ -127,6 +127,19 @@ inline constexpr std::string_view kPacked =
     "PrimeField derive does not support `#[repr(packed)]`: the limbs must stay aligned. Remove "
     "`packed` from this attribute.";
 
+// ---- Compile errors of the companion derive's opt-out attribute.
+
+// `name`: the entry as written; `known`: the names it takes, comma-separated. Pinned by:
+// extras_skip_unknown.
+inline std::string unknown_extra(std::string_view name, std::string_view known) {
+  return "PrimeFieldExtrasSkip has no item `" + std::string(name) +
+         "`; it takes a comma-separated list of: " + std::string(known);
+}
+
+// Pinned by: extras_skip_twice.
+inline constexpr std::string_view kExtrasSkipTwice =
+    "PrimeFieldExtrasSkip is given more than once; list every name in the first one";
+
 // ---- Warnings: notes of the deprecated uses the derive emits for parameters that make a broken
 // field (the compiler prints "use of deprecated unit struct `…`: NOTE"). `name` is the struct's,
 // `g` the generator as written, `fix` what to write instead (one of the suggestions below).

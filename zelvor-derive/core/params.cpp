@@ -99,6 +99,13 @@ Params read_params(const Item& item) {
   return Params(std::move(modulus), std::move(generator), std::move(endianness));
 }
 
+std::optional<Given> read_extras_skip(const Item& item) {
+  std::optional<Found> found = fetch_attr(attributes::kExtrasSkip, meta_attrs(item.attrs));
+  if (!found) return std::nullopt;
+  return Given{attributes::kExtrasSkip, found->span, std::move(found->value),
+               std::move(found->others)};
+}
+
 Params params_of(BigUint modulus, BigUint generator, ReprEndianness endianness) {
   auto unwritten = [](std::string_view name) { return Given{name, kCallSite, "", {}}; };
   return Params(Attr<BigUint>{unwritten(attributes::kModulus), std::move(modulus)},

@@ -141,6 +141,11 @@ use proc_macro2::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenS
 ///
 /// `zelvor-expand FILE` prints the whole expansion of a file's derives.
 ///
+/// The companion derive [`PrimeFieldExtras`](derive@PrimeFieldExtras), named beside this one,
+/// adds what this one leaves out: constructors for `const` items, `Display` and hex formatting,
+/// `Hash`, operators on two borrowed elements, division, conversions from every integer type,
+/// and serde and zeroize implementations that follow `zelvor`'s features.
+///
 /// ## What not to derive, and what may be derived
 ///
 /// Do not derive or implement any of the traits above yourself: `#[derive(Clone, Copy,
@@ -155,7 +160,8 @@ use proc_macro2::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenS
 /// struct F97([u64; 1]);
 /// ```
 ///
-/// Inherent methods of your own named like the six private ones clash too. Other traits are yours to add. `Hash` can
+/// Inherent methods of your own named like the six private ones clash too. Other traits are yours to add.
+/// `#[derive(PrimeFieldExtras)]` implements `Hash` from the canonical bytes. `Hash` can also
 /// be derived: it hashes the Montgomery limbs, which every operation leaves below m, so they are
 /// canonical and equal elements hash equally. Clippy's `derived_hash_with_manual_eq` lint, an
 /// error by default, cannot see that; allow it on the struct:
@@ -327,6 +333,8 @@ use proc_macro2::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenS
 ///
 /// `x.display()` (from `PrimeField`) prints the canonical value in decimal with `{}` and in
 /// hexadecimal with `{:x}`; `{:?}` prints the struct's name and the value in fixed-width hex.
+/// With `#[derive(PrimeFieldExtras)]` the element itself implements `Display`, `LowerHex` and
+/// `UpperHex` the same way.
 ///
 /// # Stops and compile errors
 ///
@@ -377,6 +385,191 @@ pub fn prime_field(input: proc_macro::TokenStream) -> proc_macro::TokenStream {
     }
 }
 
+/// Derive the companion items of a `PrimeField` type.
+///
+/// `#[derive(PrimeField, PrimeFieldExtras)]` adds to a field type what the Rust number types have
+/// and `#[derive(PrimeField)]` leaves out: constructors for `const` items, `Display` and hex
+/// formatting, `Hash`, the operators on two borrowed elements, division, conversions from every
+/// integer type, and serde and zeroize support that follows `zelvor`'s features. It reads the same
+/// three attributes, from the same struct; `PrimeField` alone emits exactly what it always did.
+/// Use it through `zelvor` with its `derive` feature, as `zelvor::PrimeFieldExtras`.
+///
+/// ```
+/// use std::collections::HashSet;
+/// use zelvor::derive::zeroize::Zeroize;
+/// use zelvor::helpers::{is_square, legendre};
+/// use zelvor::{Field, PrimeField};
+///
+/// mod fr {
+///     /// The scalar field of BLS12-381.
+///     #[derive(zelvor::PrimeField, zelvor::PrimeFieldExtras)]
+///     #[PrimeFieldModulus = "52435875175126190479447740508185965837690552500527637822603658699938581184513"]
+///     #[PrimeFieldGenerator = "7"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct Fr([u64; 4]);
+/// }
+/// use fr::Fr;
+///
+/// // Built at compile time; a bad digit or a value not below m is a compile error.
+/// const FOUR: Fr = Fr::from_decimal("4");
+/// const MINUS_ONE: Fr =
+///     Fr::from_decimal("52435875175126190479447740508185965837690552500527637822603658699938581184512");
+/// static FIVE: Fr = Fr::from_canonical_limbs([5, 0, 0, 0]);
+///
+/// fn main() {
+///     assert_eq!(FOUR, Fr::from_str_vartime("4").unwrap());
+///
+///     // Display, LowerHex and UpperHex print the canonical value.
+///     assert_eq!(format!("{FOUR} {:x} {:#X}", Fr::from(255u8), Fr::from(255u8)), "4 ff 0xFF");
+///     assert_eq!(MINUS_ONE.to_string(), (-Fr::ONE).display().to_string());
+///
+///     // Hash agrees with Eq.
+///     let set: HashSet<Fr> = [FOUR, Fr::from(2u32).square()].into_iter().collect();
+///     assert_eq!(set.len(), 1);
+///
+///     // Operators on borrowed elements, and division by the inverse.
+///     let (a, b) = (&FIVE, &FOUR);
+///     assert_eq!(a + b, Fr::from(9u16));
+///     assert_eq!(-a, Fr::from(-5i64));
+///     assert_eq!(a * b / b, FIVE);
+///     let mut c = FIVE;
+///     c /= b;
+///     assert_eq!(c * b, FIVE);
+///     assert!(std::panic::catch_unwind(|| FOUR / Fr::ZERO).is_err());
+///
+///     // Every integer type; a negative value v is m - |v|.
+///     assert_eq!(Fr::from(-1i8), MINUS_ONE);
+///     assert_eq!(Fr::from(true) + Fr::from(1usize), Fr::from(2u128));
+///
+///     // zelvor's Legendre symbol, for any prime field.
+///     assert_eq!(legendre(&FOUR), 1);
+///     assert!(!bool::from(is_square(&Fr::MULTIPLICATIVE_GENERATOR)));
+///
+///     // serde (zelvor's `serde` feature) on the type, so collections and options just work.
+///     let json = serde_json::to_string(&vec![Some(FOUR), None]).unwrap();
+///     assert_eq!(serde_json::from_str::<Vec<Option<Fr>>>(&json).unwrap(), [Some(FOUR), None]);
+///
+///     // Zeroize (zelvor's `zeroize` feature).
+///     let mut secret = FIVE;
+///     secret.zeroize();
+///     assert_eq!(secret, Fr::ZERO);
+/// }
+/// ```
+///
+/// The example needs `zelvor = { version = "0.1", features = ["derive", "serde", "zeroize"] }`
+/// and `serde_json`; the crate that derives names neither `serde` nor `zeroize`.
+///
+/// # What it generates
+///
+/// | item | what it does |
+/// |---|---|
+/// | `pub const fn from_decimal(s: &str) -> Self` | the element whose canonical value is the decimal number `s`: digits, `_` after the first digit, an optional leading `+` (as `PrimeFieldModulus` is written) |
+/// | `pub const fn from_canonical_limbs(limbs: [u64; N]) -> Self` | the element whose canonical value has these limbs, least significant first |
+/// | `Display`, `LowerHex`, `UpperHex` | the canonical value, as `x.display()` prints it: decimal, and hex without leading zeros (`{:#x}` adds `0x`); width, fill and alignment work |
+/// | `Hash` | hashes the canonical bytes, so equal elements hash alike and `HashMap`/`HashSet` work |
+/// | `Add`, `Sub`, `Mul` for `&T op &T`, `Neg` for `&T` | the owned operators, on borrowed operands |
+/// | `Div` (`T / T`, `T / &T`, `&T / &T`) and `DivAssign` (`T`, `&T`) | multiplication by the inverse; **panics** with "attempt to divide a field element by zero" when the divisor is zero |
+/// | `From<u8>`, `From<u16>`, `From<u32>`, `From<u128>`, `From<usize>`, `From<bool>`, `From<i8>` … `From<i128>`, `From<isize>` | the integer reduced modulo m; a negative v gives m − (\|v\| mod m), exactly, whatever m's size |
+/// | `Serialize`, `Deserialize` | with `zelvor`'s `serde` feature: the format of `zelvor::serde::canonical` (hex text in human-readable formats, a fixed-length byte tuple in binary ones) and its rejections: a value not below m is an error, never reduced |
+/// | `Zeroize` | with `zelvor`'s `zeroize` feature: overwrites the limbs, as `zeroize` does an array |
+/// | `impl zelvor::derive::extras::PrimeFieldExtras` | a marker the other items are written against |
+///
+/// With `From` for every integer type, the integer literal of `Fr::from(5)` takes the
+/// compiler's default type, `i32`, instead of `u64`: the value is the same wherever it fits,
+/// but write the suffix for a larger one (`Fr::from(1u64 << 40)`).
+///
+/// `From<u64>`, `Sum` and `Product` (over owned and borrowed elements) already come from
+/// `PrimeField`. The Legendre symbol and a square test need no derive: `zelvor::helpers::legendre`
+/// and `zelvor::helpers::is_square` work for every prime field.
+///
+/// # The constant constructors
+///
+/// Both are `const fn`, for `const` and `static` items, and convert to Montgomery form with
+/// constants the derive computed. In a `const` item a bad input is a compile error whose message
+/// says what is wrong; at run time the same input panics with that message:
+///
+/// | input | message |
+/// |---|---|
+/// | `""` or `"+"` | cannot parse integer from empty string |
+/// | any character but a digit (after the `+`) and `_`, or a `_` first | invalid digit found in string |
+/// | a value not below m | the number is not below the field's modulus |
+///
+/// ```compile_fail,E0080
+/// mod f97 {
+///     #[derive(zelvor::PrimeField, zelvor::PrimeFieldExtras)]
+///     #[PrimeFieldModulus = "97"]
+///     #[PrimeFieldGenerator = "5"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct F97([u64; 1]);
+/// }
+/// const M: f97::F97 = f97::F97::from_decimal("97");
+/// ```
+///
+/// They take time that depends on their input: build secret elements with `from_repr` instead.
+///
+/// # Leaving items out
+///
+/// A type that already implements one of these (or has an inherent method of the same name) lists
+/// it in `#[PrimeFieldExtrasSkip = "..."]`, comma-separated: `from_decimal`,
+/// `from_canonical_limbs`, `Display`, `LowerHex`, `UpperHex`, `Hash`, `Add`, `Sub`, `Mul`, `Neg`,
+/// `Div`, `DivAssign`, `From` (every conversion) or one `From<u8>` … `From<isize>`, `Serialize`,
+/// `Deserialize`, `Zeroize`. Any other name is a compile error on the attribute's string, and so is
+/// a second `PrimeFieldExtrasSkip`.
+///
+/// ```
+/// mod f97 {
+///     use std::fmt;
+///
+///     #[derive(zelvor::PrimeField, zelvor::PrimeFieldExtras)]
+///     #[PrimeFieldModulus = "97"]
+///     #[PrimeFieldGenerator = "5"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     #[PrimeFieldExtrasSkip = "Display, From<bool>"]
+///     pub struct F97([u64; 1]);
+///
+///     impl fmt::Display for F97 {
+///         fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+///             write!(f, "{:x} (mod 97)", self)
+///         }
+///     }
+/// }
+/// assert_eq!(f97::F97::from(-1i8).to_string(), "60 (mod 97)");
+/// ```
+///
+/// # Errors
+///
+/// - Without `#[derive(PrimeField)]` on the same struct there is one error, at
+///   `PrimeFieldExtras`: ``the trait bound `F97: PrimeField` is not satisfied``, required by the
+///   marker.
+/// - Where the main derive stops (a missing or malformed attribute), the companion adds nothing:
+///   the main derive's message is the one error. Where the struct has the wrong shape, both give
+///   the same compile error at the same place, which the compiler shows once.
+/// - A `PrimeFieldExtrasSkip` that is not a string stops the derive with "attribute
+///   PrimeFieldExtrasSkip should be a string".
+///
+/// `zelvor-expand FILE` prints the companion's expansion after the main derive's.
+///
+/// # Security
+///
+/// Nothing here is constant time: the items are written over the field's own operations (see
+/// `PrimeField`'s page), and division, the constant constructors and formatting branch on their
+/// inputs besides.
+#[proc_macro_derive(
+    PrimeFieldExtras,
+    attributes(
+        PrimeFieldModulus,
+        PrimeFieldGenerator,
+        PrimeFieldReprEndianness,
+        PrimeFieldExtrasSkip
+    )
+)]
+pub fn prime_field_extras(input: proc_macro::TokenStream) -> proc_macro::TokenStream {
+    match expand_with(input.into(), ffi::zelvor_core_prime_field_extras) {
+        Ok(output) => output.into(),
+        Err(message) => panic!("{}", message),
+    }
+}
+
 /// The wire format's constants, kept in step with `core/wire.hpp`, which describes the format.
 mod wire {
     pub const MAGIC: &[u8; 4] = b"ZLVR";
@@ -416,20 +609,32 @@ mod ffi {
             input_len: usize,
             output_len: *mut usize,
         ) -> *mut u8;
+        pub fn zelvor_core_prime_field_extras(
+            input: *const u8,
+            input_len: usize,
+            output_len: *mut usize,
+        ) -> *mut u8;
         pub fn zelvor_core_free(buffer: *mut u8, len: usize);
     }
 }
 
-/// One derive invocation: `Err` holds the exact panic message (a stop's message, or an internal
-/// error of the boundary itself).
+/// One entry of the core's C ABI: wire-encoded input in, a result buffer of the core's out.
+type Entry = unsafe extern "C" fn(*const u8, usize, *mut usize) -> *mut u8;
+
+/// One `PrimeField` derive invocation: `Err` holds the exact panic message (a stop's message,
+/// or an internal error of the boundary itself).
 fn expand(input: TokenStream) -> Result<TokenStream, String> {
+    expand_with(input, ffi::zelvor_core_prime_field)
+}
+
+/// One invocation of the derive behind `entry`.
+fn expand_with(input: TokenStream, entry: Entry) -> Result<TokenStream, String> {
     let mut spans = Vec::new();
     let buffer = encode(input, &mut spans);
     let mut output_len = 0usize;
-    // SAFETY: the core reads exactly `buffer.len()` bytes and writes `output_len`; it never
-    // unwinds (every exception is caught on its side).
-    let output =
-        unsafe { ffi::zelvor_core_prime_field(buffer.as_ptr(), buffer.len(), &mut output_len) };
+    // SAFETY: `entry` is one of the core's entries, which read exactly `buffer.len()` bytes and
+    // write `output_len`; they never unwind (every exception is caught on the core's side).
+    let output = unsafe { entry(buffer.as_ptr(), buffer.len(), &mut output_len) };
     if output.is_null() {
         return Err("zelvor-derive internal error: the generator ran out of memory".to_owned());
     }
@@ -439,7 +644,7 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
         let bytes = unsafe { std::slice::from_raw_parts(output, output_len) };
         decode_result(bytes, &spans)
     };
-    // SAFETY: the buffer came from `zelvor_core_prime_field` with this length and is freed once.
+    // SAFETY: the buffer came from `entry` with this length and is freed once.
     unsafe { ffi::zelvor_core_free(output, output_len) };
     match result {
         Ok(Outcome::Tokens(tokens)) => Ok(tokens),

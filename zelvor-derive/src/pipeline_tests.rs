@@ -391,10 +391,14 @@ enum Expansion {
 }
 
 fn via_pipeline(source: &str, derive: &str) -> Expansion {
+    via_pipeline_with(source, derive, ffi::zelvor_core_prime_field)
+}
+
+fn via_pipeline_with(source: &str, derive: &str, entry: Entry) -> Expansion {
     // The compiler hands over the item without the derive attribute; blanking it out keeps
     // every other token where the CLI sees it.
     let item = source.replacen(derive, &" ".repeat(derive.len()), 1);
-    match expand(tokens(&item)) {
+    match expand_with(tokens(&item), entry) {
         Err(message) => Expansion::Stop(message),
         Ok(output) => {
             let trees: Vec<_> = output.clone().into_iter().collect();
@@ -578,6 +582,40 @@ fn pipeline_and_cli_agree() {
 }
 
 /// The panic of an item nested past the cap is the core's text: the shim stops walking there.
+#[test]
+fn pipeline_and_cli_agree_on_the_companion() {
+    let attrs = "#[PrimeFieldModulus = \"18446744069414584321\"]\n#[PrimeFieldGenerator = \"7\"]\n\
+                 #[PrimeFieldReprEndianness = \"big\"]\n";
+    let cases = [
+        (
+            "companion",
+            format!("#[derive(PrimeFieldExtras)]\n{attrs}pub struct Goldilocks([u64; 2]);\n"),
+        ),
+        (
+            "companion_skip",
+            format!(
+                "#[derive(zelvor::PrimeFieldExtras)]\n{attrs}#[PrimeFieldExtrasSkip = \"Hash, \
+                 From\"]\nstruct Fp([u64; 2]);\n"
+            ),
+        ),
+        (
+            "companion_unknown_skip",
+            format!(
+                "#[derive(PrimeFieldExtras)]\n{attrs}#[PrimeFieldExtrasSkip = \"Hash, Debug\"]\n\
+                 struct Fp([u64; 2]);\n"
+            ),
+        ),
+    ];
+    for (name, source) in &cases {
+        let derive = source.lines().next().unwrap();
+        let pipeline = via_pipeline_with(source, derive, ffi::zelvor_core_prime_field_extras);
+        assert_eq!(via_cli(name, source), pipeline, "{name}");
+        if *name != "companion_unknown_skip" {
+            assert!(matches!(pipeline, Expansion::Code(_)), "{name}");
+        }
+    }
+}
+
 #[test]
 fn items_nested_past_the_cap_are_refused_with_a_message_about_the_item() {
     let nested = |depth: usize| {

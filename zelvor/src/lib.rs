@@ -79,6 +79,13 @@
 //!   `Sum`, `Product`, [`Field`] and [`PrimeField`]. Deriving or implementing
 //!   any of those yourself conflicts (`#[derive(Clone, Copy, PrimeField)]` does not
 //!   compile); `Hash` may be derived, as the limbs are canonical.
+//! - **The companion derive**, `#[derive(PrimeField, PrimeFieldExtras)]` on the same
+//!   struct, adds the rest of a number type: `const fn` constructors from decimal text
+//!   and from canonical limbs for `const` and `static` items, `Display`, `LowerHex`,
+//!   `UpperHex`, `Hash`, `&a + &b`, `&a - &b`, `&a * &b`, `-&a`, `Div` and `DivAssign`
+//!   (panicking on a zero divisor), `From` every integer type and `bool`, and, following
+//!   this crate's `serde` and `zeroize` features, `Serialize`, `Deserialize` and
+//!   `Zeroize`.
 //! - **One field per module**: the module-level constants have fixed names, so
 //!   a second derive in the same module fails ("the name `REPR_BYTES` is
 //!   defined multiple times"). Put each field in a module and re-export it.
@@ -163,12 +170,14 @@
 //! byte string of any length modulo m
 //! ([`helpers::from_bytes_mod_order`], with a worked RFC 9380
 //! `hash_to_field` example), the bits of an element ([`helpers::le_bits`]),
-//! square roots of ratios and batch inversion. The `serde` feature adds
+//! square roots of ratios, batch inversion and the Legendre symbol
+//! ([`helpers::legendre`], [`helpers::is_square`]). The `serde` feature adds
 //! `zelvor::serde::canonical`, which stores elements and representations as
-//! their canonical bytes.
+//! their canonical bytes, and serde's traits on the types of
+//! `#[derive(PrimeFieldExtras)]`; the `zeroize` feature adds `Zeroize` on those.
 //!
 //! The crate is `no_std` and allocates nothing, with or without the `serde`
-//! feature. The constant-time types come
+//! and `zeroize` features. The constant-time types come
 //! from [`subtle`] and the random-number traits from
 //! [`rand_core`](https://docs.rs/rand_core/0.10/rand_core/); both are
 //! re-exported so that callers use the same versions.
@@ -204,6 +213,8 @@ pub use subtle;
 
 #[cfg(feature = "derive")]
 pub use zelvor_derive::PrimeField;
+#[cfg(feature = "derive")]
+pub use zelvor_derive::PrimeFieldExtras;
 
 /// An element of a finite field.
 ///
@@ -509,6 +520,9 @@ pub trait Field:
 /// #     example::main();
 /// # }
 /// ```
+#[diagnostic::on_unimplemented(
+    note = "`#[derive(PrimeField)]` implements `PrimeField` for a struct `Name([u64; N])`, and `#[derive(PrimeFieldExtras)]` needs it on the same struct"
+)]
 pub trait PrimeField: Field + From<u64> {
     /// The canonical byte representation of an element; its byte order is the
     /// field's choice.

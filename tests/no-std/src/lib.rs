@@ -1,16 +1,20 @@
-//! A `#![no_std]` library deriving a field and using `zelvor`'s helpers (reduction of bytes,
-//! bits) and its serde module. It builds only if neither the generated code nor `zelvor` names
+//! A `#![no_std]` library deriving a field with both derives and using `zelvor`'s helpers
+//! (reduction of bytes, bits, the Legendre symbol), its serde module and the companion's items
+//! (constants, formatting, hashing, division, conversions, serde and zeroize on the type). It builds only if neither the generated code nor `zelvor` names
 //! `std`: on the host a `::std` path would not resolve here, and for a target without `std` or
 //! `alloc` (`thumbv7em-none-eabihf`) nothing in the dependency graph may link either.
 
 #![no_std]
 
-use zelvor::helpers::{from_bytes_mod_order, le_bits, Endianness};
+use core::fmt::Write;
+use core::hash::{Hash, Hasher};
+
+use zelvor::helpers::{from_bytes_mod_order, le_bits, legendre, Endianness};
 use zelvor::subtle::{Choice, ConditionallySelectable, ConstantTimeEq};
-use zelvor::{Field, PrimeField};
+use zelvor::{Field, PrimeField, PrimeFieldExtras};
 
 /// The BLS12-381 scalar field.
-#[derive(PrimeField)]
+#[derive(PrimeField, PrimeFieldExtras)]
 #[PrimeFieldModulus = "52435875175126190479447740508185965837690552500527637822603658699938581184513"]
 #[PrimeFieldGenerator = "7"]
 #[PrimeFieldReprEndianness = "little"]
@@ -53,6 +57,59 @@ pub fn double_and_add(scalar: &Scalar, x: Scalar) -> Scalar {
 pub struct Stored {
     #[serde(with = "zelvor::serde::canonical")]
     pub scalar: Scalar,
+    /// Serialized by the type's own implementation.
+    pub other: Option<Scalar>,
+}
+
+/// 2^-1 as a constant, built at compile time.
+pub const HALF: Scalar = Scalar::from_decimal(
+    "26217937587563095239723870254092982918845276250263818911301829349969290592257",
+);
+
+/// `x` in decimal and hexadecimal into `out`, through `core::fmt` only; the length written.
+pub fn format_into(x: &Scalar, out: &mut [u8]) -> usize {
+    struct Buffer<'a>(&'a mut [u8], usize);
+    impl Write for Buffer<'_> {
+        fn write_str(&mut self, s: &str) -> core::fmt::Result {
+            let end = self.1 + s.len();
+            self.0
+                .get_mut(self.1..end)
+                .ok_or(core::fmt::Error)?
+                .copy_from_slice(s.as_bytes());
+            self.1 = end;
+            Ok(())
+        }
+    }
+    let mut buffer = Buffer(out, 0);
+    let _ = write!(buffer, "{x} {x:#x}");
+    buffer.1
+}
+
+/// A hash of `x` with a hasher of our own, as a map without std would use.
+pub fn fold_hash(x: &Scalar) -> u64 {
+    struct Fold(u64);
+    impl Hasher for Fold {
+        fn finish(&self) -> u64 {
+            self.0
+        }
+        fn write(&mut self, bytes: &[u8]) {
+            for b in bytes {
+                self.0 = self.0.rotate_left(5) ^ u64::from(*b);
+            }
+        }
+    }
+    let mut hasher = Fold(0);
+    x.hash(&mut hasher);
+    hasher.finish()
+}
+
+/// `a / b` over borrowed operands, the Legendre symbol of `a`, and `a` wiped.
+pub fn divide_and_wipe(a: &mut Scalar, b: &Scalar) -> (Scalar, i8) {
+    let dividend: &Scalar = a;
+    let quotient = dividend / b;
+    let symbol = legendre(a);
+    zelvor::derive::zeroize::Zeroize::zeroize(a);
+    (quotient, symbol)
 }
 
 #[cfg(test)]
@@ -86,5 +143,14 @@ mod tests {
             double_and_add(&s, Scalar::from(3u64)),
             want * Scalar::from(3u64)
         );
+
+        assert_eq!(HALF.double(), Scalar::ONE);
+        let mut out = [0u8; 16];
+        let len = format_into(&Scalar::from(255u8), &mut out);
+        assert_eq!(&out[..len], b"255 0xff");
+        assert_eq!(fold_hash(&HALF), fold_hash(&(Scalar::ONE / two)));
+        let mut a = Scalar::from(8u8);
+        assert_eq!(divide_and_wipe(&mut a, &two), (Scalar::from(4u16), 1));
+        assert_eq!(a, Scalar::ZERO);
     }
 }

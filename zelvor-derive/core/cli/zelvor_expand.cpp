@@ -1,5 +1,6 @@
 // zelvor-expand FILE: expands every `#[derive(PrimeField)]` item of a Rust file as the proc
-// macro would, and prints the result as Rust text (through rustfmt when it is on the PATH).
+// macro would, and the companion `#[derive(PrimeFieldExtras)]` after it, and prints the result
+// as Rust text (through rustfmt when it is on the PATH).
 // zelvor-expand --explain FILE: reports each field's parameters and checks them instead.
 //
 // Each item is handed to the core through the same C ABI and wire format the proc macro uses,
@@ -44,11 +45,15 @@ constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kBadInput = 2;
 
-// One item that carries the derive, as the compiler would hand it over.
+// One item that carries one of the derives, as the compiler would hand it over.
 struct DeriveSite {
-  Item item;           // as the core's parser reads it, derive attributes included
-  Tokens input;        // the item without its derive attributes
-  SpanId derive_span;  // the `PrimeField` path in the derive: the expansion's call site
+  Item item;     // as the core's parser reads it, derive attributes included
+  Tokens input;  // the item without its derive attributes
+  // The `PrimeField` path in the derive, the expansion's call site; when only the companion is
+  // derived, the `PrimeFieldExtras` path.
+  SpanId derive_span;
+  bool main = false;                  // `PrimeField` is derived
+  std::optional<SpanId> extras_span;  // `PrimeFieldExtras` is derived, at this path
 };
 
 // A derive on something the core's parser does not take for an item.
@@ -61,9 +66,9 @@ bool is_outer_attr(const Tokens& seq, std::size_t i) {
   return i + 1 < seq.size() && seq[i].is_punct('#') && seq[i + 1].is_group(Delimiter::Bracket);
 }
 
-// The span of the last segment of a `PrimeField` path in `#[derive(...)]`, if the attribute
-// is a derive naming it (bare, or as a path such as `zelvor::PrimeField`).
-std::optional<SpanId> derives_prime_field(const Tokens& content) {
+// The span of the last segment of a `derive` path in `#[derive(...)]`, if the attribute is a
+// derive naming it (bare, or as a path such as `zelvor::PrimeField`).
+std::optional<SpanId> derives(const Tokens& content, std::string_view derive) {
   if (content.size() != 2 || !content[0].is_ident("derive") ||
       !content[1].is_group(Delimiter::Parenthesis)) {
     return std::nullopt;
@@ -71,7 +76,7 @@ std::optional<SpanId> derives_prime_field(const Tokens& content) {
   const Tokens& paths = content[1].children;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const bool ends_path = i + 1 == paths.size() || paths[i + 1].is_punct(',');
-    if (ends_path && paths[i].is_ident(attributes::kDerive)) return paths[i].span;
+    if (ends_path && paths[i].is_ident(derive)) return paths[i].span;
   }
   return std::nullopt;
 }
@@ -89,10 +94,14 @@ void find_sites(const Tokens& seq, std::vector<DeriveSite>& sites, std::vector<B
       continue;
     }
     std::size_t after_attrs = i;
-    std::optional<SpanId> derive_span;
+    std::optional<SpanId> main_span;
+    std::optional<SpanId> extras_span;
     for (; is_outer_attr(seq, after_attrs); after_attrs += 2) {
-      if (!derive_span) derive_span = derives_prime_field(seq[after_attrs + 1].children);
+      const Tokens& content = seq[after_attrs + 1].children;
+      if (!main_span) main_span = derives(content, attributes::kDerive);
+      if (!extras_span) extras_span = derives(content, attributes::kExtrasDerive);
     }
+    const std::optional<SpanId> derive_span = main_span ? main_span : extras_span;
     if (!derive_span) {
       i = after_attrs;
       continue;
@@ -115,16 +124,19 @@ void find_sites(const Tokens& seq, std::vector<DeriveSite>& sites, std::vector<B
     }
     input.insert(input.end(), seq.begin() + static_cast<std::ptrdiff_t>(after_attrs),
                  seq.begin() + static_cast<std::ptrdiff_t>(end));
-    sites.push_back({std::move(item), std::move(input), *derive_span});
+    sites.push_back(
+        {std::move(item), std::move(input), *derive_span, main_span.has_value(), extras_span});
     i = end;
   }
 }
 
+using Entry = std::uint8_t* (*)(const std::uint8_t*, std::size_t, std::size_t*) noexcept;
+
 // The expansion as the proc macro receives it from the core: through the C ABI.
-wire::Result expand(const Tokens& input) {
+wire::Result expand(Entry entry, const Tokens& input) {
   const wire::Bytes bytes = wire::encode_input(input);
   std::size_t len = 0;
-  std::uint8_t* out = zelvor_core_prime_field(bytes.data(), bytes.size(), &len);
+  std::uint8_t* out = entry(bytes.data(), bytes.size(), &len);
   if (out == nullptr) throw Stop("internal error: the generator ran out of memory");
   wire::Result result;
   try {
@@ -197,11 +209,12 @@ class Expander {
     return path_ + ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
   }
 
-  // The site's expansion, or nullopt after printing its error where the core says it is: a stop
-  // at the literal of the attribute it is about, or else at the derive; a compile error where
-  // the compiler reports it.
-  std::optional<Expansion> expanded(const DeriveSite& site) const {
-    wire::Result result = expand(site.input);
+  // The site's expansion by `entry`, or nullopt after printing its error where the core says
+  // it is: a stop at the literal of the attribute it is about, or else at the derive; a compile
+  // error where the compiler reports it.
+  std::optional<Expansion> expanded(const DeriveSite& site,
+                                    Entry entry = zelvor_core_prime_field) const {
+    wire::Result result = expand(entry, site.input);
     if (result.stopped) {
       std::cerr << where(result.span, site.derive_span) << ": error: " << result.message << "\n";
       return std::nullopt;
@@ -220,18 +233,33 @@ class Expander {
     std::cerr << where(span, fallback) << ": warning: " << text << "\n";
   }
 
-  // Prints one site's expansion and the derive's warnings, or its error; true when it
-  // expanded, warnings or not, since the derive accepts what it warns about.
-  bool run(const DeriveSite& site) const {
-    const std::optional<Expansion> expansion = expanded(site);
-    if (!expansion) return false;
-    const std::string text = "// #[derive(PrimeField)] on " + site.item.ident.text + " at " +
-                             where(site.item.ident.span, site.derive_span) + "\n" +
-                             print(expansion->tokens) + "\n";
+  // Prints one expansion under a line naming its derive.
+  void print_expansion(const DeriveSite& site, std::string_view derive,
+                       const Tokens& tokens) const {
+    const std::string text =
+        "// #[derive(" + std::string(derive) + ")] on " + site.item.ident.text + " at " +
+        where(site.item.ident.span, site.derive_span) + "\n" + print(tokens) + "\n";
     std::optional<std::string> formatted;
     if (rustfmt_) formatted = rustfmt(*rustfmt_, text);
     std::cout << (formatted ? *formatted : text) << std::flush;
-    for (const Note& note : expansion->notes) warn(note.span, site.derive_span, note.text);
+  }
+
+  // Prints one site's expansion and the derive's warnings, then the companion's expansion, or
+  // the first error and nothing else; true when everything expanded, warnings or not, since the
+  // derive accepts what it warns about. Where the main derive fails, the companion adds nothing
+  // or repeats its compile error, so it is not run.
+  bool run(const DeriveSite& site) const {
+    std::optional<Expansion> main;
+    if (site.main && !(main = expanded(site))) return false;
+    std::optional<Expansion> extras;
+    if (site.extras_span && !(extras = expanded(site, zelvor_core_prime_field_extras))) {
+      return false;
+    }
+    if (main) {
+      print_expansion(site, attributes::kDerive, main->tokens);
+      for (const Note& note : main->notes) warn(note.span, site.derive_span, note.text);
+    }
+    if (extras) print_expansion(site, attributes::kExtrasDerive, extras->tokens);
     return true;
   }
 
@@ -239,6 +267,8 @@ class Expander {
   // find), or the error that stops its expansion; true when it expanded without a warning.
   // Only what the derive accepts is explained.
   bool report(const DeriveSite& site) const {
+    // The companion's items have no parameters of their own to explain.
+    if (!site.main) return true;
     if (!expanded(site)) return false;
     // Read as the core read them, since the item expanded.
     const Params params = read_params(site.item);
@@ -286,8 +316,9 @@ constexpr cli::Flag<Options> kFlags[] = {
 };
 
 constexpr const char* kSummary =
-    "Prints the expansion of every #[derive(PrimeField)] item of the Rust file FILE, formatted\n"
-    "by rustfmt when it is on the PATH, or its error at FILE:LINE:COL. The derive's warnings\n"
+    "Prints the expansion of every #[derive(PrimeField)] item of the Rust file FILE, and of\n"
+    "#[derive(PrimeFieldExtras)] after it, formatted by rustfmt when it is on the PATH, or its\n"
+    "error at FILE:LINE:COL. The derive's warnings\n"
     "about its parameters go to standard error as FILE:LINE:COL: warning: TEXT, at the\n"
     "attribute's literal, with the texts the compiler shows; --explain adds, marked as its own,\n"
     "what only its full checks find.\n";

@@ -160,5 +160,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (!fuzz::has_invisible_group(result.expansion.tokens)) {
     FUZZ_CHECK(lex(print(result.expansion.tokens)) == result.expansion.tokens);
   }
+  // The companion adds nothing where the main derive stops, and repeats its compile error.
+  wire::Result extras = fuzz::run_core(input.data(), input.size(), zelvor_core_prime_field_extras);
+  if (result.stopped) {
+    FUZZ_CHECK(!extras.stopped && extras.tokens.empty());
+  } else if (!result.tokens.empty() && result.tokens[0].is_ident("compile_error")) {
+    FUZZ_CHECK(!extras.stopped && extras.tokens == result.tokens);
+  } else if (extras.stopped) {
+    FUZZ_CHECK(extras.message.rfind("internal error", 0) != 0);
+  } else if (!fuzz::has_invisible_group(extras.tokens)) {
+    FUZZ_CHECK(lex(print(extras.tokens)) == extras.tokens);
+  }
   return 0;
 }

@@ -31,9 +31,12 @@ inline bool has_invisible_group(const Tokens& tokens) {
 }
 
 // One call of the C ABI, as the shim makes it; the result must always decode.
-inline wire::Result run_core(const std::uint8_t* data, std::size_t size) {
+using Entry = std::uint8_t* (*)(const std::uint8_t*, std::size_t, std::size_t*) noexcept;
+
+inline wire::Result run_core(const std::uint8_t* data, std::size_t size,
+                             Entry entry = zelvor_core_prime_field) {
   std::size_t out_len = 0;
-  std::uint8_t* out = zelvor_core_prime_field(data, size, &out_len);
+  std::uint8_t* out = entry(data, size, &out_len);
   FUZZ_CHECK(out != nullptr);
   wire::Result result;
   try {

@@ -137,6 +137,18 @@ TEST_F(CliTest, ErrorsAndExitStatus) {
       {"unterminated item", "#[derive(PrimeField)]\nstruct Fp([u64; 1])\n", 2,
        "FILE:1:10: error: called `Result::unwrap()` on an `Err` value: expected one of: "
        "`where`, `;`\n"},
+      // The companion reports what is its own; what the main derive reports, it does not repeat.
+      {"companion's own error",
+       "#[derive(PrimeField, PrimeFieldExtras)]\n" + std::string(kAttrs) +
+           "#[PrimeFieldExtrasSkip = \"Hash, Debug\"]\nstruct Fp([u64; 1]);\n",
+       1, "FILE:5:26: error: PrimeFieldExtrasSkip has no item `Debug`"},
+      {"companion's own stop",
+       "#[derive(PrimeFieldExtras)]\n" + std::string(kAttrs) +
+           "#[PrimeFieldExtrasSkip(Hash)]\nstruct Fp([u64; 1]);\n",
+       1, "FILE:5:23: error: attribute PrimeFieldExtrasSkip should be a string\n"},
+      {"main derive's error once",
+       "#[derive(PrimeFieldExtras, PrimeField)]\n" + std::string(kAttrs) + "enum Fp { A }\n", 1,
+       "FILE:2:1: error: PrimeField derive only works for structs.\n"},
       // Braces in generics do not end the item.
       {"const generic default",
        "#[derive(PrimeField)]\nstruct Fp<const N: usize = { 1 }>([u64; N]);\n", 1,
@@ -194,9 +206,14 @@ TEST_F(CliTest, StopsWhereTheCoreSays) {
        "PrimeFieldReprEndianness should be 'big' or 'little': ()"},
       {"PrimeField)]\n" + kEndianness + "#[PrimeFieldModulus = «r\"8\"]\n" + kGenerator + kStruct,
        "PrimeFieldModulus must be an odd number greater than 2"},
+      // The companion's own attribute.
+      {"PrimeFieldExtras)]\n" + kModulus + kGenerator + kEndianness +
+           "#[PrimeFieldExtrasSkip = «7]\n" + kStruct,
+       "attribute PrimeFieldExtrasSkip should be a string"},
   };
   std::string source;
   std::string want;
+  std::string explained;  // --explain leaves the companion alone
   for (const Case& c : cases) {
     std::string item = "#[derive(" + c.item;
     const std::size_t mark = item.find("«");
@@ -204,18 +221,23 @@ TEST_F(CliTest, StopsWhereTheCoreSays) {
     const std::string before = source + item.substr(0, mark);
     const std::size_t line = 1 + std::count(before.begin(), before.end(), '\n');
     const std::size_t column = before.size() - (before.rfind('\n') + 1) + 1;
-    want += "FILE:" + std::to_string(line) + ":" + std::to_string(column) +
-            ": error: " + c.message + "\n";
+    const std::string error =
+        "FILE:" + std::to_string(line) + ":" + std::to_string(column) + ": error: " + c.message;
+    want += error + "\n";
+    if (item.find("PrimeFieldExtras)") == std::string::npos) explained += error + "\n";
     source += item + "\n";
   }
   const std::string path = write("stops.rs", source);
   const Outcome r = run(path);
-  for (std::size_t at; (at = want.find("FILE")) != std::string::npos;) want.replace(at, 4, path);
+  for (std::string* text : {&want, &explained}) {
+    for (std::size_t at; (at = text->find("FILE")) != std::string::npos;)
+      text->replace(at, 4, path);
+  }
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, want);
   EXPECT_EQ(r.out, "");
   // --explain reports them alike.
-  EXPECT_EQ(run("--explain " + path).err, want);
+  EXPECT_EQ(run("--explain " + path).err, explained);
 }
 
 TEST_F(CliTest, UsageErrors) {
@@ -260,6 +282,27 @@ TEST_F(CliTest, PrintsTheExpansion) {
   ASSERT_EQ(r.out.substr(0, header.size()), header);
   const std::string body = r.out.substr(header.size());
   EXPECT_EQ(body, print(prime_field(lex(item)).tokens) + "\n");
+}
+
+// The companion's expansion follows the main derive's, whichever comes first in the list; on
+// its own it is printed alone.
+TEST_F(CliTest, PrintsTheCompanionsExpansion) {
+  const std::string item = std::string(kAttrs) + "struct Fp([u64; 1]);";
+  const std::string path =
+      write("both.rs", "#[derive(zelvor::PrimeFieldExtras, zelvor::PrimeField)]\n" + item + "\n");
+  const Outcome r = run(path, "PATH=/nonexistent");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string main = "// #[derive(PrimeField)] on Fp at " + path + ":5:8\n" +
+                           print(prime_field(lex(item)).tokens) + "\n";
+  const std::string extras = "// #[derive(PrimeFieldExtras)] on Fp at " + path + ":5:8\n" +
+                             print(prime_field_extras(lex(item)).tokens) + "\n";
+  EXPECT_EQ(r.out, main + extras);
+
+  const std::string alone = write("alone.rs", "#[derive(PrimeFieldExtras)]\n" + item + "\n");
+  const Outcome a = run(alone, "PATH=/nonexistent");
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.out, "// #[derive(PrimeFieldExtras)] on Fp at " + alone + ":5:8\n" +
+                       print(prime_field_extras(lex(item)).tokens) + "\n");
 }
 
 // The report of every field, its warnings on stderr, and the error of an item that does not
