@@ -21,8 +21,8 @@ namespace {
 // `r$i`, the i-th word of the double-width value the bodies compute.
 Token word(std::size_t i) { return get_temp(kWordTemp, i); }
 
-// `r0, r1, …, r(2N-1)`: the double-width product handed to `mont_reduce`.
-Tokens temps(std::size_t limbs) {
+// `r0, r1, …, r(2N-1)`: the double-width product or square, as the arguments of `mont_reduce`.
+Tokens mont_reduce_words(std::size_t limbs) {
   std::vector<Tokens> args;
   for (std::size_t i = 0; i < 2 * limbs; ++i) args.push_back(Tokens{word(i)});
   return join_commas(std::move(args));
@@ -115,7 +115,7 @@ Tokens mul_impl(Tokens a, Tokens b, std::size_t limbs) {
     }
     carry_out.fill_into(out, {{"r", word(limbs + i)}});
   }
-  append(out, quote("self.mont_reduce($args);", {{"args", temps(limbs)}}));
+  append(out, quote("self.mont_reduce($args);", {{"args", mont_reduce_words(limbs)}}));
   return out;
 }
 
@@ -170,7 +170,7 @@ Tokens sqr_impl(Tokens a, std::size_t limbs) {
     ret.mont_reduce($args);
     ret
   )rs",
-                    {{"args", temps(limbs)}}));
+                    {{"args", mont_reduce_words(limbs)}}));
   return out;
 }
 
