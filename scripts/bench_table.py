@@ -293,10 +293,12 @@ def main():
       "own `operator new`. Tokens: every token tree the expansion emits, groups included. Lines: "
       "the expansion of one item as `zelvor-expand` prints it, after rustfmt. Instructions: "
       "`prime_field` of one expansion as valgrind counts them, which, unlike the times, no other "
-      "load on the machine changes.\n\n")
-    w("| field | limbs | entry | instructions | C ABI | heap peak | tokens | text | "
-      "lines after rustfmt | wire result |\n")
-    w("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n")
+      "load on the machine changes; of which checks: those of the parameter checks "
+      "(`parameter_warnings`: Baillie-PSW on m, the generator's orders), and the whole "
+      "entry's count over the rest.\n\n")
+    w("| field | limbs | entry | instructions | of which checks | C ABI | heap peak | tokens | "
+      "text | lines after rustfmt | wire result |\n")
+    w("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n")
     for limbs, label in [(1, "2^61 − 1"), (4, "BLS12-381 Fr"), (6, "BLS12-381 Fq"), (9, "2^521 − 1")]:
         e = entry.get(("BM_Entry", limbs), {})
         a = entry.get(("BM_Abi", limbs), {})
@@ -308,12 +310,16 @@ def main():
         heap = e.get("heap_peak_KiB")
         text = e.get("text_bytes")
         wire = a.get("wire_result_bytes")
-        instr = s.get("instructions")
-        instr = f"{instr / 1e6:.2f} M" if instr else "–"
-        w(f"| {label} | {limbs} | {us(e.get('median_us'))} | {instr} | {us(a.get('median_us'))} | "
+        total = s.get("instructions")
+        checks = s.get("check_instructions")
+        instr = f"{total / 1e6:.2f} M" if total else "–"
+        share = (f"{checks / 1e6:.2f} M (+{100 * checks / (total - checks):.1f} %)"
+                 if total and checks else "–")
+        w(f"| {label} | {limbs} | {us(e.get('median_us'))} | {instr} | {share} | "
+          f"{us(a.get('median_us'))} | "
           f"{heap / 1024:.1f} MiB | {int(e.get('tokens', 0)):,} | {text / 1024:.0f} KiB | "
           f"{s.get('lines', '–'):,} | {wire / 1024:.0f} KiB |\n" if heap and text and wire else
-          f"| {label} | {limbs} | – | – | – | – | – | – | – | – |\n")
+          f"| {label} | {limbs} | – | – | – | – | – | – | – | – | – |\n")
     six = entry.get(("BM_Entry", 6), {}).get("median_us")
     if six is not None:
         verdict = "met" if six < 1000 else "not met"

@@ -5,6 +5,17 @@
 
 pub use fq::Fq;
 pub use fr::Fr;
+pub use m61::M61;
+
+mod m61 {
+    /// 2^61 - 1: one limb, m ≡ 3 (mod 4), and a capacity under 64 bits, so that
+    /// `from_bytes_mod_order` reads its chunks through `From<u64>`.
+    #[derive(zelvor::PrimeField)]
+    #[PrimeFieldModulus = "2305843009213693951"]
+    #[PrimeFieldGenerator = "37"]
+    #[PrimeFieldReprEndianness = "little"]
+    pub struct M61([u64; 1]);
+}
 
 mod fr {
     /// BLS12-381 scalar field: 4 limbs, m ≡ 1 (mod 4), so `sqrt` is Tonelli–Shanks.

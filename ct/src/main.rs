@@ -5,7 +5,7 @@
 //! zelvor-ct list
 //! ```
 //!
-//! FIELD is `fr` (4 limbs) or `fq` (6 limbs). The inputs are made on ordinary defined data,
+//! FIELD is `m61` (1 limb), `fr` (4 limbs) or `fq` (6 limbs). The inputs are made on ordinary defined data,
 //! then every byte of them (limbs, representation bytes, the selection choice, exponents,
 //! integers, the random generator's state) is marked undefined, the operation runs once,
 //! and its result is marked defined again before it is printed. Every "conditional jump or
@@ -30,7 +30,7 @@ use zelvor::rand_core::TryRng;
 use zelvor::subtle::{Choice, ConstantTimeEq, CtOption};
 use zelvor::PrimeField;
 
-use fields::{Fq, Fr};
+use fields::{Fq, Fr, M61};
 use memcheck::{declassify, mark_secret, running_on_valgrind};
 
 /// The operations, with what is secret in each.
@@ -65,7 +65,7 @@ const OPS: &[(&str, &str)] = &[
 /// The exponent of the `pow` rows: four words, so the loop runs 256 times.
 const EXPONENT: [u64; 4] = [0x2545_f491_4f6c_dd1du64; 4];
 
-/// The seed of the `random` row: its first candidate is rejected in both fields (two
+/// The seed of the `random` row: its first candidate is rejected in `fr` and `fq` (two
 /// rounds in `fr`, three in `fq`).
 const RANDOM_SEED: u64 = 0x5f0e;
 
@@ -217,7 +217,7 @@ fn load_address() -> Option<u64> {
 }
 
 fn usage() -> ExitCode {
-    eprintln!("usage: zelvor-ct fr|fq OP   (under valgrind --tool=memcheck)");
+    eprintln!("usage: zelvor-ct m61|fr|fq OP   (under valgrind --tool=memcheck)");
     eprintln!("       zelvor-ct list");
     ExitCode::from(2)
 }
@@ -237,6 +237,7 @@ fn main() -> ExitCode {
                 return ExitCode::from(3);
             }
             let out = match field.as_str() {
+                "m61" => run::<M61>(op),
                 "fr" => run::<Fr>(op),
                 "fq" => run::<Fq>(op),
                 _ => return usage(),

@@ -144,8 +144,10 @@ inline constexpr std::string_view kExtrasSkipTwice =
 // field (the compiler prints "use of deprecated unit struct `…`: NOTE"). `name` is the struct's,
 // `g` the generator as written, `fix` what to write instead (one of the suggestions below).
 
-// `why`: "it is divisible by 7", or not a strong probable prime to a base (1009 * 1013). Pinned by:
-// warnings_denied.
+// `why`: one of the four reasons below, the verdict of the primality test (Baillie-PSW). Pinned
+// by: warnings_denied (a factor; not a strong probable prime to base 2), composite_spsp_lucas
+// and composite_spsp_every_base (strong pseudoprimes to base 2, and to every base up to 37,
+// that the Lucas test finds composite).
 inline std::string composite_modulus(std::string_view name, std::string_view why) {
   return "the modulus of " + std::string(name) + " is not prime (" + std::string(why) +
          "): " + std::string(name) +
@@ -155,9 +157,10 @@ inline std::string divisible_by(std::uint32_t p) {
   return "it is divisible by " + std::to_string(p);
 }
 inline constexpr std::string_view kPerfectSquare = "it is a perfect square";
-inline std::string not_strong_probable_prime(std::string_view base) {
-  return "it is not a strong probable prime to base " + std::string(base);
-}
+inline constexpr std::string_view kNotStrongProbablePrime =
+    "it is not a strong probable prime to base 2";
+inline constexpr std::string_view kNotStrongLucasProbablePrime =
+    "it is a strong probable prime to base 2 but not a strong Lucas probable prime";
 
 // `sqrt_misses` as for residue_generator below. Pinned by: warnings_denied.
 inline std::string zero_generator(std::string_view g, std::string_view name, bool sqrt_misses,

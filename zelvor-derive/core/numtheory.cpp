@@ -1,14 +1,17 @@
-// Primality, factoring and generator checks over BigUint; the powers run in Montgomery form
-// through exp().
+// Primality, factoring and generator checks over BigUint; every power, Lucas step and walk
+// runs in Montgomery form.
 #include "numtheory.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "stop.hpp"
 
 namespace zelvor::numtheory {
 namespace {
+
+using Limbs = Montgomery::Limbs;
 
 // Trial division in the primality test stops here: enough to spare the strong tests most
 // composites, small enough to cost nothing beside them.
@@ -25,8 +28,32 @@ std::uint32_t mod_small(const BigUint& n, std::uint32_t d) {
   return static_cast<std::uint32_t>(r);
 }
 
-// The odd primes below `bound`, by a sieve.
+// The odd primes below 1024, sieved at compile time: every derive's trial divisions use them.
+struct SmallPrimes {
+  static constexpr std::uint32_t kBound = 1024;
+  std::array<std::uint32_t, 171> primes{};
+  std::size_t count = 0;
+};
+
+constexpr SmallPrimes small_primes() {
+  SmallPrimes out;
+  std::array<bool, SmallPrimes::kBound> composite{};
+  for (std::uint32_t p = 3; p < SmallPrimes::kBound; p += 2) {
+    if (composite[p]) continue;
+    out.primes[out.count++] = p;
+    for (std::uint32_t q = p * p; q < SmallPrimes::kBound; q += 2 * p) composite[q] = true;
+  }
+  return out;
+}
+
+// The odd primes below `bound`, from the table or by a sieve.
 std::vector<std::uint32_t> odd_primes_below(std::uint32_t bound) {
+  static constexpr SmallPrimes kSmall = small_primes();
+  static_assert(kSmall.count == kSmall.primes.size());
+  if (bound <= SmallPrimes::kBound) {
+    const auto end = std::lower_bound(kSmall.primes.begin(), kSmall.primes.end(), bound);
+    return std::vector<std::uint32_t>(kSmall.primes.begin(), end);
+  }
   std::vector<bool> composite(bound, false);
   std::vector<std::uint32_t> primes;
   for (std::uint32_t p = 3; p < bound; p += 2) {
@@ -54,16 +81,6 @@ std::vector<std::uint32_t> residues(const BigUint& n, const std::vector<std::uin
   return out;
 }
 
-BigUint sub_mod(const BigUint& a, const BigUint& b, const BigUint& n) {
-  return a >= b ? a - b : a + n - b;
-}
-
-// x / 2 mod odd n, for x < n.
-BigUint half_mod(BigUint x, const BigUint& n) {
-  if (x.is_odd()) x += n;
-  return x >> 1;
-}
-
 // A small signed value mod n.
 BigUint signed_mod(std::int64_t v, const BigUint& n) {
   const BigUint r = BigUint(static_cast<std::uint64_t>(v < 0 ? -v : v)) % n;
@@ -88,60 +105,127 @@ BigUint gcd(BigUint a, BigUint b) {
   return a;
 }
 
-BigUint abs_diff(const BigUint& a, const BigUint& b) { return a >= b ? a - b : b - a; }
-
-// A proper factor of composite odd n by Pollard's rho with Brent's cycle search and batched
-// gcds, walking y -> y^2 + c; nullopt after `budget` steps, and n itself when the walk closed
-// on every factor at once (another c may then succeed). A factor p takes about sqrt(p) steps.
-std::optional<BigUint> rho(const BigUint& n, std::uint64_t c, std::uint64_t budget) {
-  constexpr std::uint64_t kBatch = 128;
-  auto f = [&](const BigUint& y) { return (y * y + c) % n; };
-  BigUint y = 2;
-  BigUint x;
-  BigUint ys;
-  BigUint q = 1;
-  BigUint g = 1;
-  std::uint64_t steps = 0;
-  for (std::uint64_t r = 1; g == 1; r *= 2) {
-    x = y;
-    for (std::uint64_t i = 0; i < r; ++i) y = f(y);
-    for (std::uint64_t k = 0; k < r && g == 1; k += kBatch) {
-      ys = y;
-      for (std::uint64_t i = 0; i < std::min(kBatch, r - k); ++i) {
-        y = f(y);
-        q = q * abs_diff(x, y) % n;
-      }
-      g = gcd(q, n);
-      steps += kBatch;
-    }
-    if (g == 1 && steps > budget) return std::nullopt;
+// Whether x is a square modulo k.
+bool square_mod(std::uint32_t x, std::uint32_t k) {
+  for (std::uint32_t y = 0; y < k; ++y) {
+    if (y * y % k == x) return true;
   }
-  if (g == n) {  // the batch overshot: redo it one step at a time
-    do {
-      ys = f(ys);
-      g = gcd(abs_diff(x, ys), n);
-    } while (g == 1);
-  }
-  return g;
+  return false;
 }
 
-// Splits composite n into primes where rho finds factors; appends them to `primes` and what
-// it cannot split to `left`.
-void split(const BigUint& n, std::vector<BigUint>& primes, std::vector<BigUint>& left) {
-  constexpr std::uint64_t kRhoBudget = 1u << 15;
-  std::optional<BigUint> d = n;
-  for (std::uint64_t c = 1; c <= 3 && d == n; ++c) d = rho(n, c, kRhoBudget);
-  if (!d || *d == n) {
-    left.push_back(n);
+// 1/c mod n for a small signed c, or nullopt when c is not prime to n: x = (1 + t n) / |c|
+// for the t below |c| that makes the division exact.
+std::optional<BigUint> inverse_small(std::int64_t c, const BigUint& n) {
+  const std::uint64_t a = static_cast<std::uint64_t>(c < 0 ? -c : c);
+  const std::uint64_t r = mod_small(n, static_cast<std::uint32_t>(a));
+  for (std::uint64_t t = 0; t < a; ++t) {
+    if ((1 + t * r) % a != 0) continue;
+    const BigUint x = (BigUint(t) * n + 1) / BigUint(a);
+    return c < 0 && !x.is_zero() ? n - x : x;
+  }
+  return std::nullopt;
+}
+
+// base^e for a short e, a bit at a time: for exponents where a table would cost more than it
+// saves.
+Limbs pow_short(Montgomery& mont, const Limbs& base, const BigUint& e, const Limbs& one) {
+  Limbs acc = one;
+  for (std::size_t b = e.bits(); b-- > 0;) {
+    mont.mul(acc, acc);
+    if (e.bit(b)) mont.mul(acc, base);
+  }
+  return acc;
+}
+
+// g^e mod the Montgomery modulus, in Montgomery form.
+Limbs power(Montgomery& mont, const BigUint& g, const BigUint& e) {
+  return g == 2 ? mont.pow2(e) : mont.pow(mont.to_mont(g), e);
+}
+
+// The strong test for n - 1 = 2^s t, given x = a^t: x = 1, or x^(2^i) = -1 for some i < s.
+bool strong_from(Montgomery& mont, Limbs x, std::uint32_t s, const Limbs& one,
+                 const Limbs& minus_one) {
+  if (x == one || x == minus_one) return true;
+  for (std::uint32_t i = 1; i < s; ++i) {
+    mont.mul(x, x);
+    if (x == minus_one) return true;
+    if (x == one) return false;
+  }
+  return false;
+}
+
+// Appends the primes q of [lo, hi) with z^(Q/q) = 1, Q their product, halving the range so
+// that each level raises z by about Q once instead of once per prime.
+void missed_in(Montgomery& mont, const Limbs& z, const std::vector<BigUint>& primes, std::size_t lo,
+               std::size_t hi, const Limbs& one, std::vector<BigUint>& missed) {
+  if (hi - lo == 1) {
+    if (z == one) missed.push_back(primes[lo]);
     return;
   }
-  for (const BigUint& part : {*d, n / *d}) {
-    if (is_probable_prime(part)) {
-      primes.push_back(part);
-    } else {
-      split(part, primes, left);
-    }
+  const std::size_t mid = lo + (hi - lo) / 2;
+  auto product = [&](std::size_t a, std::size_t b) {
+    BigUint p = 1;
+    for (std::size_t i = a; i < b; ++i) p *= primes[i];
+    return p;
+  };
+  missed_in(mont, pow_short(mont, z, product(mid, hi), one), primes, lo, mid, one, missed);
+  missed_in(mont, pow_short(mont, z, product(lo, mid), one), primes, mid, hi, one, missed);
+}
+
+BigUint product_of(const std::vector<BigUint>& primes) {
+  BigUint p = 1;
+  for (const BigUint& q : primes) p *= q;
+  return p;
+}
+
+// The strong test of n to base g and the orders of g in one power, for odd n > 2,
+// 1 < g < n - 1 and `odd_primes` odd primes dividing n - 1: g^(t/Q) once, Q their product, and
+// every other power a short one of it. `missed` is filled only when the test passes.
+bool strong_test_and_orders(const BigUint& g, const BigUint& n,
+                            const std::vector<BigUint>& odd_primes, std::vector<BigUint>& missed) {
+  const BigUint n1 = n - 1;
+  const std::uint32_t s = trailing_zeros(n1);
+  const BigUint t = n1 >> s;
+  const BigUint q_all = product_of(odd_primes);
+  Montgomery mont(n);
+  const Limbs one = mont.to_mont(1);
+  const Limbs x = power(mont, g, t / q_all);
+  if (!strong_from(mont, pow_short(mont, x, q_all, one), s, one, mont.to_mont(n1))) return false;
+  if (odd_primes.empty()) return true;
+  Limbs z = x;  // x^(2^s), of order dividing Q
+  for (std::uint32_t i = 0; i < s; ++i) mont.mul(z, z);
+  missed_in(mont, z, odd_primes, 0, odd_primes.size(), one, missed);
+  return true;
+}
+
+Primality trial_primality(const BigUint& n) {
+  using V = Primality::Verdict;
+  if (n < 2) return {V::BelowTwo, 0};
+  if (n == 2) return {V::ProbablePrime, 0};
+  if (n.is_even()) return {V::SmallFactor, 2};
+  const std::vector<std::uint32_t> primes = odd_primes_below(kSmallPrimeBound);
+  const std::vector<std::uint32_t> r = residues(n, primes);
+  for (std::size_t i = 0; i < primes.size(); ++i) {
+    if (r[i] != 0) continue;
+    if (n.fits_u64() && n.low_u64() == primes[i]) return {V::ProbablePrime, 0};
+    return {V::SmallFactor, primes[i]};
   }
+  return {V::ProbablePrime, 0};
+}
+
+// Baillie-PSW with the strong test to base 2 made by `strong_two`, which the derive's check
+// shares with the orders of its generator: the one order of its steps.
+template <typename StrongTwo>
+Primality baillie_psw(const BigUint& n, StrongTwo&& strong_two) {
+  using V = Primality::Verdict;
+  const Primality trial = trial_primality(n);
+  // Below the trial bound the trial division alone decided.
+  if (!trial.prime() || n < kSmallPrimeBound) return trial;
+  if (!strong_two()) return {V::MillerRabin, 0};
+  // A square has no D for the Lucas test; 1093^2 and 3511^2 are strong pseudoprimes to base 2.
+  if (is_square(n)) return {V::Square, 0};
+  if (!strong_lucas(n)) return {V::Lucas, 0};
+  return {V::ProbablePrime, 0};
 }
 
 }  // namespace
@@ -155,14 +239,9 @@ std::uint32_t trailing_zeros(const BigUint& n) {
 bool miller_rabin(const BigUint& n, const BigUint& base) {
   const BigUint n1 = n - 1;
   const std::uint32_t s = trailing_zeros(n1);
-  BigUint x = exp(base % n, n1 >> s, n);
-  if (x == 1 || x == n1) return true;
-  for (std::uint32_t i = 1; i < s; ++i) {
-    x = x * x % n;
-    if (x == n1) return true;
-    if (x == 1) return false;
-  }
-  return false;
+  Montgomery mont(n);
+  const Limbs x = power(mont, base % n, n1 >> s);
+  return strong_from(mont, x, s, mont.to_mont(1), mont.to_mont(n1));
 }
 
 int jacobi(BigUint a, BigUint n) {
@@ -182,8 +261,13 @@ int jacobi(BigUint a, BigUint n) {
 }
 
 bool is_square(const BigUint& n) {
-  const BigUint r = isqrt(n);
-  return r * r == n;
+  // Residues mod 64, 63, 65 and 11 turn away all but about 1 in 300 non-squares before the
+  // root, which costs a long division per Newton step.
+  if (!square_mod(static_cast<std::uint32_t>(n.low_u64() & 63), 64)) return false;
+  const std::uint32_t r = mod_small(n, 63 * 65 * 11);
+  if (!square_mod(r % 63, 63) || !square_mod(r % 65, 65) || !square_mod(r % 11, 11)) return false;
+  const BigUint root = isqrt(n);
+  return root * root == n;
 }
 
 bool strong_lucas(const BigUint& n) {
@@ -195,47 +279,210 @@ bool strong_lucas(const BigUint& n) {
     // A common factor below n.
     if (j == 0 && BigUint(static_cast<std::uint64_t>(d < 0 ? -d : d)) != n) return false;
   }
-  const BigUint dm = signed_mod(d, n);
-  const BigUint q = signed_mod((1 - d) / 4, n);
+  const std::int64_t q = (1 - d) / 4;
+  // A prime n is prime to Q (n | Q would make D = 1 mod n, a square); a composite that is not
+  // is composite.
+  const std::optional<BigUint> q_inv = inverse_small(q, n);
+  if (!q_inv) return false;
 
-  // n + 1 = k * 2^s with k odd; U_k, V_k and Q^k by doubling (U_2i = U_i V_i,
-  // V_2i = V_i^2 - 2 Q^i) and, with P = 1, incrementing (U_i+1 = (U_i + V_i) / 2,
-  // V_i+1 = (D U_i + V_i) / 2).
+  // With P = 1, let a and b be the roots of x^2 - x + Q in Z_n[x] / (x^2 - x + Q), and
+  // c = a / b (b is a unit, as Q is). Since a - b (its square is D) and c - 1/c (a - b over
+  // Q) are units, U_j = 0 exactly when c^j = 1 and V_j = 0 exactly when c^j = -1. The strong
+  // test on n + 1 = k * 2^s, U_k = 0 or V_(k 2^r) = 0 for some r < s, is then a test on the
+  // powers of c, which W_j = c^j + c^-j, the V sequence of P' = 1/Q - 2 and Q' = 1, decides
+  // with two products per bit and no power of Q: c^k = +-1 exactly when W_k = +-2 and
+  // 2 W_k+1 = P' W_k (that is, c^k = c^-k), and c^(2j) = -1 exactly when W_j = 0.
+  const BigUint p_mod = (*q_inv + n - 2) % n;
   const BigUint n1 = n + 1;
   const std::uint32_t s = trailing_zeros(n1);
   const BigUint k = n1 >> s;
-  BigUint u = 1;
-  BigUint v = 1;
-  BigUint qk = q;
-  for (std::size_t i = k.bits() - 1; i-- > 0;) {
-    u = u * v % n;
-    v = sub_mod(v * v % n, (qk + qk) % n, n);
-    qk = qk * qk % n;
-    if (k.bit(i)) {
-      BigUint u1 = half_mod((u + v) % n, n);
-      v = half_mod((dm * u + v) % n, n);
-      u = std::move(u1);
-      qk = qk * q % n;
-    }
+  Montgomery mont(n);
+  const Limbs zero(n.limbs().size(), 0);
+  const Limbs two = mont.to_mont(2);
+  const Limbs minus_two = mont.to_mont(n - 2);
+  const Limbs p = mont.to_mont(p_mod);
+  Limbs w = two;  // W_j, from W_0
+  Limbs w1 = p;   // W_j+1, from W_1
+  for (std::size_t i = k.bits(); i-- > 0;) {
+    // To j' = 2j + bit: W_2j+1 = W_j W_j+1 - P' replaces the one of the pair that is not
+    // squared next, W_2j+2 = W_j+1^2 - 2 or W_2j = W_j^2 - 2 the other.
+    const bool bit = k.bit(i);
+    Limbs& odd = bit ? w : w1;
+    Limbs& even = bit ? w1 : w;
+    mont.mul(odd, even);
+    mont.sub(odd, p);
+    mont.mul(even, even);
+    mont.sub(even, two);
   }
-  if (u.is_zero() || v.is_zero()) return true;
+  if (w == two || w == minus_two) {
+    mont.double_mod(w1);
+    Limbs pw = w;
+    mont.mul(pw, p);
+    if (w1 == pw) return true;
+  }
   for (std::uint32_t r = 1; r < s; ++r) {
-    v = sub_mod(v * v % n, (qk + qk) % n, n);
-    if (v.is_zero()) return true;
-    qk = qk * qk % n;
+    if (w == zero) return true;
+    mont.mul(w, w);
+    mont.sub(w, two);
   }
   return false;
 }
 
 Primality primality(const BigUint& n) {
-  using V = Primality::Verdict;
-  const Primality quick = quick_primality(n);
-  // Below the trial bound the trial division alone decided.
-  if (!quick.prime() || n < kSmallPrimeBound) return quick;
-  if (is_square(n)) return {V::Square, 0};
-  if (!strong_lucas(n)) return {V::Lucas, 0};
-  return {V::ProbablePrime, 0};
+  return baillie_psw(n, [&] { return miller_rabin(n, 2); });
 }
+
+FieldCheck check_field(const BigUint& n, const BigUint& g, const std::vector<BigUint>& odd_primes) {
+  FieldCheck out;
+  const BigUint g_mod = g % n;
+  bool have_orders = false;
+  out.primality = baillie_psw(n, [&] {
+    if (g_mod != 2) return miller_rabin(n, 2);
+    have_orders = true;
+    return strong_test_and_orders(2, n, odd_primes, out.missed);
+  });
+  if (!out.primality.prime()) {
+    out.missed.clear();
+  } else if (!have_orders) {
+    out.missed = missed_primes(g_mod, n, odd_primes);
+  }
+  return out;
+}
+
+namespace {
+
+// A proper factor of composite odd n by Pollard's rho with Brent's cycle search and batched
+// gcds, walking y -> y^2 + c in Montgomery form (the same walk, scaled by R); nullopt after
+// `budget` steps, and n itself when the walk closed on every factor at once (another c may
+// then succeed). A factor p takes about sqrt(p) steps.
+std::optional<BigUint> rho(const BigUint& n, std::uint64_t c, std::uint64_t budget) {
+  constexpr std::uint64_t kBatch = 128;
+  Montgomery mont(n);
+  const Limbs c_mont = mont.to_mont(c);
+  auto f = [&](Limbs& y) {
+    mont.mul(y, y);
+    mont.add(y, c_mont);
+  };
+  // (x - y) mod n: its gcd with n is that of the plain difference, R being prime to n.
+  auto diff = [&](const Limbs& x, const Limbs& y) {
+    Limbs d = x;
+    mont.sub(d, y);
+    return d;
+  };
+  auto gcd_n = [&](const Limbs& v) { return gcd(BigUint::from_limbs(v), n); };
+  Limbs y = mont.to_mont(2);
+  Limbs x;
+  Limbs ys;
+  Limbs q = mont.to_mont(1);
+  BigUint g = 1;
+  std::uint64_t steps = 0;
+  for (std::uint64_t r = 1; g == 1; r *= 2) {
+    x = y;
+    for (std::uint64_t i = 0; i < r; ++i) f(y);
+    steps += r;
+    for (std::uint64_t k = 0; k < r && g == 1; k += kBatch) {
+      ys = y;
+      const std::uint64_t batch = std::min(kBatch, r - k);
+      for (std::uint64_t i = 0; i < batch; ++i) {
+        f(y);
+        mont.mul(q, diff(x, y));
+      }
+      g = gcd_n(q);
+      steps += batch;
+    }
+    if (g == 1 && steps > budget) return std::nullopt;
+  }
+  if (g == n) {  // the batch overshot: redo it one step at a time
+    do {
+      f(ys);
+      g = gcd_n(diff(x, ys));
+    } while (g == 1);
+  }
+  return g;
+}
+
+// A proper factor of composite odd n by Pollard's p - 1: stage 1 raises 2 to every prime power
+// up to b1, which finds a prime p of n when p - 1 is b1-smooth; stage 2 then tries each prime q
+// up to b2 as the one larger factor of p - 1. Nullopt when it finds none.
+std::optional<BigUint> p_minus_1(const BigUint& n, std::uint32_t b1, std::uint32_t b2) {
+  Montgomery mont(n);
+  const Limbs one = mont.to_mont(1);
+  auto factor_of = [&](const Limbs& v) -> std::optional<BigUint> {
+    BigUint d = gcd(BigUint::from_limbs(v), n);
+    if (d == 1 || d == n) return std::nullopt;
+    return d;
+  };
+  const std::vector<std::uint32_t> primes = odd_primes_below(b2);
+  // Stage 1: the exponent is built a few thousand bits at a time, each part one windowed power.
+  // The powers of the smallest primes go further than b1, as the parts of m - 1 of a field
+  // with a large power of 2 in m - 1 often have one in p - 1 too: 2 to the size of n, the
+  // other primes below 2^10 up to 2^32.
+  Limbs a = mont.pow2(BigUint(1) << n.bits());
+  BigUint part = 1;
+  auto raise = [&] {
+    a = mont.pow(a, part);
+    part = 1;
+  };
+  std::size_t next = 0;
+  for (; next < primes.size() && primes[next] <= b1; ++next) {
+    const std::uint64_t p = primes[next];
+    const std::uint64_t bound = p < (1u << 10) ? std::uint64_t(1) << 32 : b1;
+    std::uint64_t pe = p;
+    while (pe * p <= bound) pe *= p;
+    part *= BigUint(pe);
+    if (part.bits() > 4096) raise();
+  }
+  raise();
+  Limbs a1 = a;
+  mont.sub(a1, one);
+  if (std::optional<BigUint> d = factor_of(a1)) return d;
+  if (next == primes.size()) return std::nullopt;
+  // Stage 2: a^q for consecutive primes q, each from the last by a power of the gap from a
+  // table of a^2, a^4, ..., and the product of every a^q - 1.
+  std::uint32_t max_gap = 0;
+  for (std::size_t i = next + 1; i < primes.size(); ++i) {
+    max_gap = std::max(max_gap, primes[i] - primes[i - 1]);
+  }
+  std::vector<Limbs> gaps(max_gap / 2 + 1);
+  Limbs a2 = a;
+  mont.mul(a2, a);
+  if (!gaps.empty()) gaps[0] = one;
+  for (std::size_t i = 1; i < gaps.size(); ++i) {
+    gaps[i] = gaps[i - 1];
+    mont.mul(gaps[i], a2);
+  }
+  Limbs x = mont.pow(a, primes[next]);
+  Limbs acc = one;
+  for (std::size_t i = next;; ++i) {
+    Limbs x1 = x;
+    mont.sub(x1, one);
+    mont.mul(acc, x1);
+    if (i + 1 == primes.size()) break;
+    mont.mul(x, gaps[(primes[i + 1] - primes[i]) / 2]);
+  }
+  return factor_of(acc);
+}
+
+// The bounds of the search for a factor of a composite part of m - 1, set so that each part
+// costs well under a second at the sizes of m - 1 that fields have: rho finds the factors up
+// to about 40 bits, p - 1 a factor p with p - 1 made of primes up to kP1Stage1 and one up to
+// kP1Stage2.
+constexpr std::uint64_t kRhoSteps = 1u << 20;
+constexpr std::uint32_t kP1Stage1 = 200000;
+constexpr std::uint32_t kP1Stage2 = 10000000;
+
+// A proper factor of composite odd n, or nullopt when the bounded search finds none.
+std::optional<BigUint> find_factor(const BigUint& n) {
+  if (is_square(n)) return isqrt(n);
+  for (std::uint64_t c = 1; c <= 3; ++c) {
+    std::optional<BigUint> d = rho(n, c, kRhoSteps);
+    if (!d) break;
+    if (*d != n) return d;
+  }
+  return p_minus_1(n, kP1Stage1, kP1Stage2);
+}
+
+}  // namespace
 
 Factorization factor(const BigUint& n, std::uint32_t bound) {
   if (n.is_zero()) throw Stop("cannot factor zero");
@@ -258,13 +505,21 @@ Factorization factor(const BigUint& n, std::uint32_t bound) {
     if (rest.fits_u64() && std::uint64_t(p) * p > rest.low_u64()) break;
     take(p);
   }
-  if (rest == 1) return out;
   std::vector<BigUint> primes;
   std::vector<BigUint> left;
-  if (is_probable_prime(rest)) {
-    primes.push_back(rest);
-  } else {
-    split(rest, primes, left);
+  std::vector<BigUint> parts{rest};
+  while (!parts.empty()) {
+    BigUint part = std::move(parts.back());
+    parts.pop_back();
+    if (part == 1) continue;
+    if (is_probable_prime(part)) {
+      primes.push_back(std::move(part));
+    } else if (std::optional<BigUint> d = find_factor(part)) {
+      parts.push_back(part / *d);
+      parts.push_back(std::move(*d));
+    } else {
+      left.push_back(std::move(part));
+    }
   }
   std::sort(primes.begin(), primes.end());
   for (const BigUint& p : primes) {
@@ -275,90 +530,6 @@ Factorization factor(const BigUint& n, std::uint32_t bound) {
     }
   }
   for (const BigUint& c : left) out.cofactor *= c;
-  return out;
-}
-
-Primality trial_primality(const BigUint& n) {
-  using V = Primality::Verdict;
-  if (n < 2) return {V::BelowTwo, 0};
-  if (n == 2) return {V::ProbablePrime, 0};
-  if (n.is_even()) return {V::SmallFactor, 2};
-  const std::vector<std::uint32_t> primes = odd_primes_below(kSmallPrimeBound);
-  const std::vector<std::uint32_t> r = residues(n, primes);
-  for (std::size_t i = 0; i < primes.size(); ++i) {
-    if (n == primes[i]) return {V::ProbablePrime, 0};
-    if (r[i] == 0) return {V::SmallFactor, primes[i]};
-  }
-  return {V::ProbablePrime, 0};
-}
-
-Primality quick_primality(const BigUint& n) {
-  const Primality trial = trial_primality(n);
-  if (!trial.prime() || n < kSmallPrimeBound) return trial;
-  if (!miller_rabin(n, 2)) return {Primality::Verdict::MillerRabin, 0};
-  return trial;
-}
-
-namespace {
-
-// base^e in Montgomery form, a bit at a time: for the short exponents below, where a table
-// would cost more than it saves.
-std::vector<std::uint64_t> pow_short(Montgomery& mont, const std::vector<std::uint64_t>& base,
-                                     const BigUint& e, const std::vector<std::uint64_t>& one) {
-  std::vector<std::uint64_t> acc = one;
-  for (std::size_t b = e.bits(); b-- > 0;) {
-    mont.mul(acc, acc);
-    if (e.bit(b)) mont.mul(acc, base);
-  }
-  return acc;
-}
-
-// Appends the primes q of [lo, hi) with z^(Q/q) = 1, Q their product, halving the range so
-// that each level raises z by about Q once instead of once per prime.
-void missed_in(Montgomery& mont, const std::vector<std::uint64_t>& z,
-               const std::vector<BigUint>& primes, std::size_t lo, std::size_t hi,
-               const std::vector<std::uint64_t>& one, std::vector<BigUint>& missed) {
-  if (hi - lo == 1) {
-    if (z == one) missed.push_back(primes[lo]);
-    return;
-  }
-  const std::size_t mid = lo + (hi - lo) / 2;
-  auto product = [&](std::size_t a, std::size_t b) {
-    BigUint p = 1;
-    for (std::size_t i = a; i < b; ++i) p *= primes[i];
-    return p;
-  };
-  missed_in(mont, pow_short(mont, z, product(mid, hi), one), primes, lo, mid, one, missed);
-  missed_in(mont, pow_short(mont, z, product(lo, mid), one), primes, mid, hi, one, missed);
-}
-
-}  // namespace
-
-BaseCheck strong_test_and_orders(const BigUint& g, const BigUint& n,
-                                 const std::vector<BigUint>& odd_primes) {
-  const BigUint n1 = n - 1;
-  const std::uint32_t s = trailing_zeros(n1);
-  const BigUint t = n1 >> s;
-  BigUint q_all = 1;
-  for (const BigUint& q : odd_primes) q_all *= q;
-  // g^(t / Q) once; every other power is a short one of it.
-  Montgomery mont(n);
-  const std::vector<std::uint64_t> one = mont.to_mont(1);
-  const std::vector<std::uint64_t> minus_one = mont.to_mont(n1);
-  const std::vector<std::uint64_t> x = mont.to_mont(exp(g, t / q_all, n));
-  std::vector<std::uint64_t> y = pow_short(mont, x, q_all, one);  // g^t
-  bool passes = y == one || y == minus_one;
-  for (std::uint32_t i = 1; i < s && !passes && y != one; ++i) {
-    mont.mul(y, y);
-    passes = y == minus_one;
-  }
-  BaseCheck out;
-  if (!passes) return out;
-  out.probable_prime = true;
-  if (odd_primes.empty()) return out;
-  std::vector<std::uint64_t> z = x;  // x^(2^s), of order dividing Q
-  for (std::uint32_t i = 0; i < s; ++i) mont.mul(z, z);
-  missed_in(mont, z, odd_primes, 0, odd_primes.size(), one, out.missed);
   return out;
 }
 
@@ -386,11 +557,13 @@ std::vector<BigUint> missed_primes(const BigUint& g, const BigUint& m,
                                    const std::vector<BigUint>& primes) {
   const BigUint g_mod = g % m;
   if (g_mod.is_zero()) return primes;
-  const BigUint m1 = m - 1;
   std::vector<BigUint> missed;
-  for (const BigUint& q : primes) {
-    if (exp(g_mod, m1 / q, m) == 1) missed.push_back(q);
-  }
+  if (primes.empty()) return missed;
+  // z = g^((m - 1) / Q), Q the primes' product, has order dividing Q; z^(Q/q) = 1 is the test
+  // for q, and one power of g serves them all.
+  Montgomery mont(m);
+  const Limbs z = power(mont, g_mod, (m - 1) / product_of(primes));
+  missed_in(mont, z, primes, 0, primes.size(), mont.to_mont(1), missed);
   return missed;
 }
 

@@ -1,5 +1,5 @@
-// Checks of the modulus and the generator with bounded effort, and the deprecated-item uses
-// that carry their warnings to the compiler.
+// Checks of the modulus (the full primality test) and of the generator (against the small
+// primes of m - 1), and the deprecated-item uses that carry their warnings to the compiler.
 #include "warnings.hpp"
 
 #include <algorithm>
@@ -22,8 +22,8 @@ std::string join(const std::vector<BigUint>& xs) {
 
 // The primes of m - 1 the derive checks the orders against: the smallest odd ones below the
 // trial bound, at most kMaxOrderPrimes of them (the checks cost about the product's bits per
-// halving of the list), and, when asked for and none was dropped, what is left if it passes
-// the quick test. 2 is the residue check.
+// halving of the list), and, when asked for and none was dropped, what is left if it is prime.
+// 2 is the residue check.
 constexpr std::size_t kMaxOrderPrimes = 16;
 
 struct GroupPrimes {
@@ -46,52 +46,56 @@ GroupPrimes group_primes(const BigUint& m, bool with_cofactor) {
   }
   if (dropped) return out;
   out.complete = trial.rest == 1;
-  if (with_cofactor && !out.complete && numtheory::quick_primality(trial.rest).prime()) {
+  if (with_cofactor && !out.complete && numtheory::is_probable_prime(trial.rest)) {
     out.cofactor = std::move(trial.rest);
     out.complete = true;
   }
   return out;
 }
 
-// What to write instead of a generator that does not generate: the smallest non-residue in no
-// subgroup found, named a generator when m - 1 is fully factored. Each candidate costs a full
-// power, about bits * limbs^2, so the search gives up after a few: 16 up to 11 limbs, down to
-// 2 for a 2048-bit modulus. The candidates stop below a bound too: a composite that passed the
-// strong test may have no non-residue at all (a square, such as 1093^2 to base 2), and a prime's
-// smallest non-residue is far below it.
+// What to write instead of a generator that does not generate, for a prime m: the smallest
+// non-residue in no subgroup found, named a generator when m - 1 is fully factored. A candidate
+// costs a full power, about bits * limbs^2, when m - 1 has odd primes below the trial bound, so
+// the search gives up after a few such: 16 up to 11 limbs, down to 2 for a 2048-bit modulus.
+// The candidates stop below a bound too; a prime's smallest non-residue is far below it.
 constexpr std::uint32_t kMaxSuggestion = 1u << 12;
 
-// The text of the suggestion, or the candidate whose strong test proved m composite after all.
-struct Suggestion {
-  std::string text;
-  std::optional<std::uint32_t> witness;
-};
-
-Suggestion suggestion(const BigUint& m) {
+std::string suggestion(const BigUint& m) {
   const std::size_t limbs = m.limbs().size();
   const std::size_t max_powers = std::clamp<std::size_t>(2048 / (limbs * limbs), 2, 16);
   const GroupPrimes primes = group_primes(m, true);
   const BigUint m1 = m - 1;
   std::size_t powers = 0;
-  for (std::uint32_t c = 2; c < kMaxSuggestion && BigUint(c) < m && powers < max_powers; ++c) {
+  for (std::uint32_t c = 2; c < kMaxSuggestion && BigUint(c) < m; ++c) {
     if (numtheory::jacobi(c, m) != -1) continue;
-    ++powers;
-    // c = m - 1 (of order 2, a generator only for m = 3) is outside the strong test.
-    std::vector<BigUint> missed;
-    if (BigUint(c) == m1) {
-      missed = numtheory::missed_primes(c, m, primes.odd);
-    } else {
-      numtheory::BaseCheck check = numtheory::strong_test_and_orders(c, m, primes.odd);
-      // A strong pseudoprime to the generator's base need not be one to c.
-      if (!check.probable_prime) return {"", c};
-      missed = std::move(check.missed);
+    if (!primes.odd.empty()) {
+      if (powers++ == max_powers) break;
+      if (!numtheory::missed_primes(c, m, primes.odd).empty()) continue;
     }
-    if (!missed.empty()) continue;
     // The cofactor's exponent (m - 1) / P is the short, smooth part of m - 1.
     if (primes.cofactor && exp(c, m1 / *primes.cofactor, m) == 1) continue;
-    return {messages::write_generator(c, primes.complete), std::nullopt};
+    return messages::write_generator(c, primes.complete);
   }
-  return {std::string(messages::kWriteAnyGenerator), std::nullopt};
+  return std::string(messages::kWriteAnyGenerator);
+}
+
+// Why a modulus is composite, as the warning says it.
+std::string composite_reason(const numtheory::Primality& p) {
+  using V = numtheory::Primality::Verdict;
+  switch (p.verdict) {
+    case V::SmallFactor:
+      return messages::divisible_by(p.factor);
+    case V::Square:
+      return std::string(messages::kPerfectSquare);
+    case V::MillerRabin:
+      return std::string(messages::kNotStrongProbablePrime);
+    case V::Lucas:
+      return std::string(messages::kNotStrongLucasProbablePrime);
+    case V::BelowTwo:  // an odd modulus above 2 is neither
+    case V::ProbablePrime:
+      break;
+  }
+  return "";
 }
 
 bool is_lint_attr(const Attribute& attr) {
@@ -105,7 +109,8 @@ bool is_lint_attr(const Attribute& attr) {
 
 }  // namespace
 
-std::vector<ParamWarning> parameter_warnings(std::string_view struct_name, const Params& params) {
+std::vector<ParamWarning> parameter_warnings(std::string_view struct_name, const Params& params,
+                                             std::optional<std::uint32_t> smallest_generator) {
   std::vector<ParamWarning> out;
   const std::string name(struct_name);
   const BigUint& m = params.modulus.value;
@@ -114,77 +119,39 @@ std::vector<ParamWarning> parameter_warnings(std::string_view struct_name, const
   const SpanId generator_span = params.generator.span;
 
   const BigUint g = generator % m;
-  const BigUint m1 = m - 1;
-  // The strong test runs to base g when it can, since the orders of g come with the same power.
-  numtheory::Primality primality = numtheory::trial_primality(m);
-  std::string base = "2";
-  std::optional<std::vector<BigUint>> missed;
-  if (primality.prime()) {
-    const std::vector<BigUint> odd = group_primes(m, false).odd;
-    if (m >= 1000 && g > 1 && g < m1) {
-      numtheory::BaseCheck check = numtheory::strong_test_and_orders(g, m, odd);
-      if (check.probable_prime) {
-        missed = std::move(check.missed);
-      } else {
-        base = g.to_decimal();
-        primality = {numtheory::Primality::Verdict::MillerRabin, 0};
-      }
-    } else {
-      // Below 1000 the trial division decided; otherwise g is 0 or ±1 mod m.
-      if (m >= 1000) primality = numtheory::quick_primality(m);
-      if (primality.prime()) missed = numtheory::missed_primes(g, m, odd);
-    }
-  }
-  // Only a generator that draws a warning needs a suggestion, and only its search and a
-  // square test can still find a modulus composite that passed the strong test: a square is a
-  // strong pseudoprime to some bases (1093^2 to base 2), and every Jacobi symbol mod it is 1.
-  const bool zero = g.is_zero();
-  const bool residue = primality.prime() && !zero && numtheory::jacobi(g, m) == 1;
-  const bool flagged = zero || residue || (missed && !missed->empty());
-  std::string fix;  // what to write instead of a flagged generator
-  if (primality.prime() && flagged) {
-    if ((zero || residue) && numtheory::is_square(m)) {
-      primality = {numtheory::Primality::Verdict::Square, 0};
-    } else {
-      Suggestion s = suggestion(m);
-      if (s.witness) {
-        base = std::to_string(*s.witness);
-        primality = {numtheory::Primality::Verdict::MillerRabin, 0};
-      } else {
-        fix = std::move(s.text);
-      }
-    }
-  }
-  if (flagged && fix.empty()) fix = messages::kWriteAnyGenerator;
-  if (!primality.prime()) {
-    using V = numtheory::Primality::Verdict;
-    const std::string why =
-        primality.verdict == V::SmallFactor ? messages::divisible_by(primality.factor)
-        : primality.verdict == V::Square    ? std::string(messages::kPerfectSquare)
-                                            : messages::not_strong_probable_prime(base);
+  const numtheory::FieldCheck check = numtheory::check_field(m, g, group_primes(m, false).odd);
+  if (!check.primality.prime()) {
     out.push_back({std::string(params.modulus.name), modulus_span,
-                   messages::composite_modulus(name, why), ParamWarning::Kind::CompositeModulus});
-  }
-  const std::string written = generator.to_decimal();
-  const auto generator_warning = [&](ParamWarning::Kind kind, std::string note) {
-    out.push_back({std::string(params.generator.name), generator_span, std::move(note), kind});
-  };
-  // A fixed power needs no generator.
-  const bool tonelli_shanks = (zero || residue) && params.sqrt != SqrtForm::FixedPower;
-  if (zero) {
-    generator_warning(ParamWarning::Kind::ZeroGenerator,
-                      messages::zero_generator(written, name, tonelli_shanks, fix));
-  } else if (generator >= m) {
-    generator_warning(ParamWarning::Kind::GeneratorNotBelow,
-                      messages::generator_not_below(written, name, g.to_decimal()));
-  }
-  if (primality.prime() && !zero) {
+                   messages::composite_modulus(name, composite_reason(check.primality)),
+                   ParamWarning::Kind::CompositeModulus});
+  } else {
+    const bool zero = g.is_zero();
+    const bool residue = !zero && numtheory::jacobi(g, m) == 1;
+    const std::vector<BigUint>& missed = check.missed;
+    std::string fix;  // what to write instead of a generator flagged below
+    if (zero || residue || !missed.empty()) {
+      fix =
+          smallest_generator ? messages::write_generator(*smallest_generator, true) : suggestion(m);
+    }
+    const std::string written = generator.to_decimal();
+    const auto generator_warning = [&](ParamWarning::Kind kind, std::string note) {
+      out.push_back({std::string(params.generator.name), generator_span, std::move(note), kind});
+    };
+    // A fixed power needs no generator.
+    const bool tonelli_shanks = params.sqrt != SqrtForm::FixedPower;
+    if (zero) {
+      generator_warning(ParamWarning::Kind::ZeroGenerator,
+                        messages::zero_generator(written, name, tonelli_shanks, fix));
+    } else if (generator >= m) {
+      generator_warning(ParamWarning::Kind::GeneratorNotBelow,
+                        messages::generator_not_below(written, name, g.to_decimal()));
+    }
     if (residue) {
       generator_warning(ParamWarning::Kind::ResidueGenerator,
                         messages::residue_generator(written, name, tonelli_shanks, fix));
-    } else if (missed && !missed->empty()) {
+    } else if (!zero && !missed.empty()) {
       generator_warning(ParamWarning::Kind::SubgroupGenerator,
-                        messages::subgroup_generator(written, name, join(*missed), fix));
+                        messages::subgroup_generator(written, name, join(missed), fix));
     }
   }
   for (const Given* given : params.given()) {

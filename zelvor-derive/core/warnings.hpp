@@ -3,6 +3,8 @@
 // the offending literal, so the compiler reports it as the `deprecated` lint.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +36,13 @@ struct ParamWarning {
 constexpr std::uint32_t kWarnTrialBound = 1u << 10;
 
 // The warnings for the field `struct_name` of `params` (a field modulus), in the order of the
-// attributes: the modulus, the generator, then every repeated helper attribute.
-std::vector<ParamWarning> parameter_warnings(std::string_view struct_name, const Params& params);
+// attributes: the modulus, the generator, then every repeated helper attribute. A composite
+// modulus draws only its own warning: a ring that is not a field has no generator to suggest.
+// The generator warnings suggest `smallest_generator` when it is given (a full check of m - 1
+// has proved it the smallest), otherwise what the derive's bounded search finds.
+std::vector<ParamWarning> parameter_warnings(
+    std::string_view struct_name, const Params& params,
+    std::optional<std::uint32_t> smallest_generator = std::nullopt);
 
 // One item per warning, each under the struct's lint attributes so that an `allow` on the
 // struct reaches it; empty for no warnings.

@@ -22,6 +22,22 @@
 #define ZELVOR_WIDE_MSVC_X64 0
 #endif
 
+// Unoptimised builds (the proc macro in cargo's dev profile) matter too: there GCC turns the
+// 128-bit product into a general 128 x 128 multiplication and each step into a call, which
+// doubles the cost of the derive's parameter checks on a 2048-bit modulus. So without
+// optimisation the product is the one instruction on x86-64, and the steps are always inlined.
+#if ZELVOR_WIDE_INT128 && !defined(__OPTIMIZE__) && defined(__x86_64__) && \
+    (defined(__GNUC__) || defined(__clang__))
+#define ZELVOR_WIDE_ASM_MUL 1
+#else
+#define ZELVOR_WIDE_ASM_MUL 0
+#endif
+#if defined(__GNUC__) || defined(__clang__)
+#define ZELVOR_WIDE_INLINE __attribute__((always_inline)) inline
+#else
+#define ZELVOR_WIDE_INLINE inline
+#endif
+
 namespace zelvor::wide {
 
 using u64 = std::uint64_t;
@@ -122,8 +138,12 @@ inline u64 div(u64 hi, u64 lo, u64 d, u64& rem) {
 
 }  // namespace portable
 
-inline u64 mul(u64 x, u64 y, u64& hi) {
-#if ZELVOR_WIDE_INT128
+ZELVOR_WIDE_INLINE u64 mul(u64 x, u64 y, u64& hi) {
+#if ZELVOR_WIDE_ASM_MUL
+  u64 lo;
+  __asm__("mulq %3" : "=a"(lo), "=d"(hi) : "a"(x), "rm"(y));
+  return lo;
+#elif ZELVOR_WIDE_INT128
   const u128 p = static_cast<u128>(x) * y;
   hi = static_cast<u64>(p >> 64);
   return static_cast<u64>(p);
@@ -134,11 +154,18 @@ inline u64 mul(u64 x, u64 y, u64& hi) {
 #endif
 }
 
-inline u64 mac(u64 t, u64 x, u64 y, u64& carry) {
+ZELVOR_WIDE_INLINE u64 mac(u64 t, u64 x, u64 y, u64& carry) {
 #if ZELVOR_WIDE_INT128
-  const u128 p = static_cast<u128>(x) * y + t + carry;
-  carry = static_cast<u64>(p >> 64);
-  return static_cast<u64>(p);
+  // The two additions on the halves: written on the 128-bit sum, GCC widens each addend to two
+  // limbs and spends a fifth more instructions on the products of Montgomery.
+  u64 hi;
+  u64 lo = mul(x, y, hi);
+  lo += t;
+  hi += lo < t;
+  lo += carry;
+  hi += lo < carry;
+  carry = hi;
+  return lo;
 #elif ZELVOR_WIDE_MSVC_X64
   u64 hi;
   const u64 lo = _umul128(x, y, &hi);
@@ -148,7 +175,7 @@ inline u64 mac(u64 t, u64 x, u64 y, u64& carry) {
 #endif
 }
 
-inline u64 add(u64 x, u64 y, u64& carry) {
+ZELVOR_WIDE_INLINE u64 add(u64 x, u64 y, u64& carry) {
 #if ZELVOR_WIDE_INT128
   const u128 s = static_cast<u128>(x) + y + carry;
   carry = static_cast<u64>(s >> 64);
@@ -160,7 +187,7 @@ inline u64 add(u64 x, u64 y, u64& carry) {
 
 // x - y - borrow, for a borrow of 0 or 1, which the next borrow replaces. Standard C++ already
 // compiles this to a subtract with borrow.
-inline u64 sub(u64 x, u64 y, u64& borrow) {
+ZELVOR_WIDE_INLINE u64 sub(u64 x, u64 y, u64& borrow) {
   const u64 d = x - y;
   const u64 b1 = static_cast<u64>(x < y);
   const u64 out = d - borrow;

@@ -69,14 +69,16 @@ use proc_macro2::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenS
 /// residue g, `ROOT_OF_UNITY` is not a primitive 2^S-th root of unity and `sqrt` misses roots.
 /// The derive still expands such parameters, with a compiler warning on the attribute's string
 /// literal that says what to write instead: for a modulus that is not prime (naming a small
-/// factor when there is one), a generator that is 0 modulo m or not below m, a generator that is
+/// factor when there is one; then no other parameter warning, as a ring that is not a field has
+/// no generator to suggest), a generator that is 0 modulo m or not below m, a generator that is
 /// a quadratic residue, one that provably misses a subgroup (the derive checks only the 16
 /// smallest primes below 1024 of m − 1, and stays quiet when they prove nothing), and a helper
 /// attribute given twice. The warnings are the `deprecated` lint (``warning: use of deprecated
 /// unit struct `_::PrimeFieldGenerator`: …``): `#[allow(deprecated)]` on the struct silences
 /// them, `-D warnings` makes them errors, and cargo caps them in dependencies like any lint.
-/// The derive's primality test is trial division and Miller-Rabin to the base g;
-/// `zelvor-expand --explain FILE` (in the repository) makes the full checks.
+/// The derive's primality test is Baillie-PSW (trial division, the strong test to base 2, a
+/// square test, the strong Lucas test), the one `zelvor-expand --explain FILE` (in the
+/// repository) makes too; `--explain` also factors m − 1 further for the generator checks.
 ///
 /// ## Choosing a generator
 ///
@@ -89,14 +91,15 @@ use proc_macro2::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenS
 /// - `zelvor-expand --explain FILE` factors m − 1 (its `m - 1` line), tries 2, 3, 4, … below
 ///   65536 against every prime factor and names the smallest generator on its `group` line
 ///   (``g generates the whole multiplicative group; the smallest generator is 7`` for Goldilocks
-///   and 7). When it cannot factor m − 1 completely it says so and proves nothing about the group.
+///   and 7). When it cannot factor m − 1 completely it checks g against every prime it found,
+///   names no smallest generator, and a note says which part of m − 1 it left unchecked.
 /// - The derive warns about a g it can show is wrong and names one to write: for Goldilocks and 4,
 ///   ``the generator 4 of Residue is a quadratic residue: ROOT_OF_UNITY does not have order 2^S
 ///   and sqrt misses roots; write `#[PrimeFieldGenerator = "7"]`, the smallest generator``. It
 ///   knows only the small primes of m − 1 and a cofactor that passes its primality test, so its
 ///   silence is no proof; where those do not make up m − 1 it suggests the smallest non-residue
 ///   that none of them rules out (for P-256 and 3 it suggests 6, which `--explain` proves the
-///   smallest generator).
+///   smallest generator, and then suggests as such).
 ///
 /// # The struct and its limb count
 ///

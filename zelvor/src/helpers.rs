@@ -304,12 +304,22 @@ pub(crate) fn repr_order<F: PrimeField>() -> Option<Endianness> {
 /// capacity), each chunk goes through [`from_repr`](PrimeField::from_repr)
 /// (or `From<u64>`) and the chunks are combined by Horner's rule with one
 /// multiplication and one addition each, so the values of the bytes reach
-/// no branch and no memory address in this function. What the field's own
-/// `from_repr`, multiplication and addition do with them is the field's
-/// business: for a derived field, `scripts/ct-check` measures this function
-/// as `from_bytes_mod_order` and finds the branches of those operations
-/// (their final conditional subtraction; see `SECURITY.md`) and nothing
-/// else.
+/// no memory address in this function, and no branch but the check below,
+/// whose outcome is the same for every input of a sound field. What the
+/// field's own `from_repr`, multiplication and addition do with them is the
+/// field's business: for a derived field, `scripts/ct-check` measures this
+/// function as `from_bytes_mod_order` and finds the branches of those
+/// operations (their final conditional subtraction; see `SECURITY.md`) and
+/// that check's.
+///
+/// # Panics
+///
+/// If the field's `from_repr` refuses a chunk, or the chunks' weight: each
+/// is below 2^`CAPACITY` and so below m, which a sound field accepts, so a
+/// refusal is a broken field, never a property of the input. The refusals
+/// are gathered as a [`Choice`] and looked at once, after every chunk is
+/// converted and combined, and the function then panics in every build
+/// rather than give a wrong element.
 ///
 /// For 64 bytes into a 4-limb field this costs 3 chunk conversions, 2
 /// multiplications, the conversion of the chunk weight and one `to_repr` of
@@ -411,7 +421,9 @@ pub fn from_bytes_mod_order<F: PrimeField>(bytes: &[u8], order: Endianness) -> F
     // which reduces any word.
     let words = F::CAPACITY < 64;
     let width = if words { 8 } else { (F::CAPACITY / 8) as usize };
-    let chunk_value = |chunk: &[u8]| -> F {
+    // Whether from_repr accepted every chunk: 1 for every input of a sound field.
+    let mut accepted = Choice::from(1u8);
+    let mut chunk_value = |chunk: &[u8]| -> F {
         if words {
             let mut word = 0u64;
             for k in 0..chunk.len() {
@@ -431,7 +443,7 @@ pub fn from_bytes_mod_order<F: PrimeField>(bytes: &[u8], order: Endianness) -> F
                 out.reverse();
             }
             let value = F::from_repr(repr);
-            debug_assert!(bool::from(value.is_some()), "a chunk is below m");
+            accepted &= value.is_some();
             value.unwrap_or(F::ZERO)
         }
     };
@@ -440,7 +452,8 @@ pub fn from_bytes_mod_order<F: PrimeField>(bytes: &[u8], order: Endianness) -> F
     } else {
         let mut repr = F::Repr::default();
         repr.as_mut()[repr_order.index(repr_len, width)] = 1;
-        F::from_repr(repr).unwrap_or(F::ZERO)
+        // Public: a refusal here depends on no input.
+        Option::from(F::from_repr(repr)).expect(REFUSED)
     };
 
     // Chunk k holds the digits of weight 256^(width·k) up to 256^(width·(k+1)) − 1; the most
@@ -461,8 +474,14 @@ pub fn from_bytes_mod_order<F: PrimeField>(bytes: &[u8], order: Endianness) -> F
     for k in (0..chunks - 1).rev() {
         acc = acc * weight + chunk_value(chunk(k));
     }
+    // After all the work on the input, and taken the same way for every input of a sound field.
+    assert!(bool::from(accepted), "{REFUSED}");
     acc
 }
+
+/// The panic of [`from_bytes_mod_order`] for a field that refuses a value below 2^`CAPACITY`.
+const REFUSED: &str = "from_bytes_mod_order: the field's from_repr refused a value below \
+                       2^CAPACITY, which is below its modulus: the field is broken";
 
 /// [`from_bytes_mod_order`] for little-endian bytes.
 pub fn from_le_bytes_mod_order<F: PrimeField>(bytes: &[u8]) -> F {

@@ -63,10 +63,13 @@ Report analyse(std::string name, const BigUint& modulus, const BigUint& generato
   const BigUint g = generator % m;
   r.nonresidue = !g.is_zero() && exp(g, m1 >> 1, m) == m1;
   r.group_order = factor(m1);
-  if (!r.group_order->complete()) return r;
   std::vector<BigUint> primes;
   for (const auto& f : r.group_order->factors) primes.push_back(f.first);
-  r.full_generator = generates(g, m, primes, &r.missed_factors);
+  // Against every prime found, whether or not a composite part is left: a prime g misses is
+  // proof either way.
+  const bool none_missed = generates(g, m, primes, &r.missed_factors);
+  if (!r.group_order->complete()) return r;
+  r.full_generator = none_missed;
   for (std::uint32_t c = 1; c < kGeneratorSearchBound && BigUint(c) < m; ++c) {
     // A generator is a non-residue. The Jacobi symbol spares a power per prime of m - 1 for
     // every residue: where m - 1 holds every small prime, every candidate up to the largest
@@ -189,8 +192,15 @@ std::string render(const Report& r, const std::string& where) {
                                                          : "a quadratic residue";
   line("generator g", g + reduced + ": " + kind);
   line("m - 1", factors_text(*r.group_order));
-  if (!r.full_generator) {
-    line("group", "not checked: m - 1 is not fully factored");
+  if (!r.full_generator && r.missed_factors.empty()) {
+    line("group", "g is in no proper subgroup of the primes found; the " +
+                      std::to_string(r.group_order->cofactor.bits()) +
+                      "-bit composite part of m - 1 is not checked");
+  } else if (!r.full_generator) {
+    line("group",
+         "g does not generate the whole multiplicative group (g^((m - 1) / q) = 1 for q = " +
+             join(r.missed_factors) + "); the " + std::to_string(r.group_order->cofactor.bits()) +
+             "-bit composite part of m - 1 is not checked");
   } else if (*r.full_generator) {
     line("group", "g generates the whole multiplicative group; " + smallest_text(r));
   } else {
@@ -210,25 +220,6 @@ bool any_of_kinds(const std::vector<ParamWarning>& warnings,
   });
 }
 
-// Why a modulus the derive's trial division and strong test passed is composite.
-std::string composite_why(const Primality& p) {
-  using V = Primality::Verdict;
-  switch (p.verdict) {
-    case V::SmallFactor:
-      return messages::divisible_by(p.factor);
-    case V::MillerRabin:
-      return messages::not_strong_probable_prime("2");
-    case V::Square:
-      return std::string(messages::kPerfectSquare);
-    case V::Lucas:
-      return "it is a strong probable prime to base 2 but not a strong Lucas probable prime";
-    case V::ProbablePrime:
-    case V::BelowTwo:
-      break;
-  }
-  return "";
-}
-
 constexpr std::string_view kMark = "--explain's full check: ";
 
 }  // namespace
@@ -236,29 +227,31 @@ constexpr std::string_view kMark = "--explain's full check: ";
 std::vector<Finding> beyond_derive(const Report& r, const std::vector<ParamWarning>& derive) {
   using Kind = ParamWarning::Kind;
   std::vector<Finding> out;
-  if (!r.primality.prime()) {
-    if (!any_of_kinds(derive, {Kind::CompositeModulus})) {
-      out.push_back(
-          {attributes::kModulus,
-           std::string(kMark) + messages::composite_modulus(r.name, composite_why(r.primality))});
-    }
-    return out;
-  }
   // A zero or square generator misses subgroups too; the derive's warning says so.
-  if (r.full_generator && !*r.full_generator &&
+  if (r.primality.prime() && !r.missed_factors.empty() &&
       !any_of_kinds(derive,
                     {Kind::ZeroGenerator, Kind::ResidueGenerator, Kind::SubgroupGenerator})) {
-    const std::string fix =
-        r.smallest_generator
-            ? messages::write_generator(
-                  static_cast<std::uint32_t>(r.smallest_generator->limbs()[0]), true)
-            : std::string(messages::kWriteAnyGenerator);
+    const std::optional<std::uint32_t> smallest = proven_smallest_generator(r);
+    const std::string fix = smallest ? messages::write_generator(*smallest, true)
+                                     : std::string(messages::kWriteAnyGenerator);
     out.push_back(
         {attributes::kGenerator,
          std::string(kMark) + messages::subgroup_generator(r.generator.to_decimal(), r.name,
                                                            join(r.missed_factors), fix)});
   }
   return out;
+}
+
+std::optional<std::string> unchecked_note(const Report& r) {
+  if (!r.group_order || r.group_order->complete()) return std::nullopt;
+  return "m - 1 keeps a composite factor of " + std::to_string(r.group_order->cofactor.bits()) +
+         " bits that --explain could not split: the generator was checked against every prime "
+         "of m - 1 found, but not against that part";
+}
+
+std::optional<std::uint32_t> proven_smallest_generator(const Report& r) {
+  if (!r.smallest_generator) return std::nullopt;
+  return static_cast<std::uint32_t>(r.smallest_generator->low_u64());
 }
 
 }  // namespace zelvor::explain

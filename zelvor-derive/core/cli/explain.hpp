@@ -53,10 +53,10 @@ struct Report {
   Primality primality;
   // Set only for a prime modulus.
   std::optional<bool> nonresidue;            // g mod m is a quadratic non-residue
-  std::optional<Factorization> group_order;  // of m - 1
+  std::optional<Factorization> group_order;  // of m - 1, complete or with a composite part left
+  std::vector<BigUint> missed_factors;       // primes q found with g^((m-1)/q) = 1
   // Set only for a prime modulus with m - 1 fully factored.
   std::optional<bool> full_generator;
-  std::vector<BigUint> missed_factors;        // primes q with g^((m-1)/q) = 1
   std::optional<BigUint> smallest_generator;  // nullopt when none below the search bound
 };
 
@@ -66,13 +66,19 @@ Report analyse(std::string name, const BigUint& modulus, const BigUint& generato
 // struct's location, for the heading.
 std::string render(const Report& report, const std::string& where);
 // What the full checks find beyond `derive`, the derive's own warnings for the same field: a
-// composite modulus its bounded test passed, or a generator that misses a subgroup of a prime
-// it does not try. Each is the derive's text for that problem, marked as this check's, for the
-// helper attribute it is about.
+// generator that misses a subgroup of a prime of m - 1 that the derive does not try. (The
+// derive's primality test is the same as the report's.) Each is the derive's text for that
+// problem, marked as this check's, for the helper attribute it is about.
 struct Finding {
   std::string_view attr;
   std::string text;
 };
 std::vector<Finding> beyond_derive(const Report& report, const std::vector<ParamWarning>& derive);
+// What the checks leave open, for a prime modulus whose m - 1 keeps a composite part that the
+// factoring could not split: a note (not a warning) naming the part's size. Nullopt otherwise.
+std::optional<std::string> unchecked_note(const Report& report);
+// The smallest generator where the checks proved it (m - 1 fully factored), for the derive's
+// warnings to suggest instead of their bounded search.
+std::optional<std::uint32_t> proven_smallest_generator(const Report& report);
 
 }  // namespace zelvor::explain

@@ -7,7 +7,8 @@
 // so both give the same answer for the same item.
 //
 // Exit status: 0 when every item expanded (or there was none), 1 when an expansion stopped or
-// produced a compile error, or when --explain printed a warning, 2 for a usage error or a file
+// produced a compile error, or when --explain printed a warning (not a note), 2 for a usage
+// error or a file
 // that cannot be read, lexed or split into items. The derive's warnings go to standard error in
 // both modes; a plain expansion that draws them still exits 0, as the derive accepts the item.
 #include <stdlib.h>
@@ -31,7 +32,6 @@
 #include "expansion.hpp"
 #include "item.hpp"
 #include "lexer.hpp"
-#include "messages.hpp"
 #include "params.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
@@ -229,8 +229,9 @@ class Expander {
     return std::move(result.expansion);
   }
 
-  void warn(SpanId span, SpanId fallback, const std::string& text) const {
-    std::cerr << where(span, fallback) << ": warning: " << text << "\n";
+  void warn(SpanId span, SpanId fallback, const std::string& text,
+            std::string_view level = "warning") const {
+    std::cerr << where(span, fallback) << ": " << level << ": " << text << "\n";
   }
 
   // Prints one expansion under a line naming its derive.
@@ -263,18 +264,21 @@ class Expander {
     return true;
   }
 
-  // Prints one site's report and its warnings (the derive's, then what only the full checks
-  // find), or the error that stops its expansion; true when it expanded without a warning.
-  // Only what the derive accepts is explained.
+  // Prints one site's report and its warnings (the derive's, suggesting the generator the full
+  // checks prove the smallest where they prove one, then what only the full checks find), and
+  // a note when the checks leave part of m - 1 unchecked; or the error that stops its
+  // expansion. True when it expanded without a warning. Only what the derive accepts is
+  // explained.
   bool report(const DeriveSite& site) const {
     // The companion's items have no parameters of their own to explain.
     if (!site.main) return true;
     if (!expanded(site)) return false;
     // Read as the core read them, since the item expanded.
     const Params params = read_params(site.item);
-    const std::vector<ParamWarning> warnings = parameter_warnings(site.item.ident.text, params);
     const explain::Report report =
         explain::analyse(site.item.ident.text, params.modulus.value, params.generator.value);
+    const std::vector<ParamWarning> warnings = parameter_warnings(
+        site.item.ident.text, params, explain::proven_smallest_generator(report));
     std::cout << explain::render(report, where(site.item.ident.span, site.derive_span))
               << std::flush;
     for (const ParamWarning& w : warnings) warn(w.span, site.derive_span, w.note);
@@ -283,6 +287,9 @@ class Expander {
       for (const Given* given : params.given()) {
         if (given->name == f.attr) warn(given->span, site.derive_span, f.text);
       }
+    }
+    if (const std::optional<std::string> note = explain::unchecked_note(report)) {
+      warn(params.generator.span, site.derive_span, *note, "note");
     }
     return warnings.empty() && extra.empty();
   }
@@ -321,7 +328,7 @@ constexpr const char* kSummary =
     "error at FILE:LINE:COL. The derive's warnings\n"
     "about its parameters go to standard error as FILE:LINE:COL: warning: TEXT, at the\n"
     "attribute's literal, with the texts the compiler shows; --explain adds, marked as its own,\n"
-    "what only its full checks find.\n";
+    "what only its full checks find, and a note where they leave part of m - 1 unchecked.\n";
 
 constexpr const char* kExitStatus =
     "Exit status: 0 when every item expanded (warnings or not, as the derive accepts them; with\n"

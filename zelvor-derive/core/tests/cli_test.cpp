@@ -442,6 +442,72 @@ TEST_F(CliTest, PrintsTheDerivesWarnings) {
                 "the smallest generator\n");
 }
 
+// What --explain's factoring of m - 1 settles and what it leaves open. m - 1 = 2 * 29 * r with r
+// a 100-bit prime: a generator g = 5^r misses the subgroup of order r, which only the full
+// check finds (exit 1). m - 1 = 2 * 69 * p1 * p2 with p1, p2 safe primes of 150 bits: no bounded
+// search splits p1 * p2, and a note (no warning, exit 0) says what is left unchecked. For
+// P-256's field the full check proves the smallest generator, and the derive's warning then
+// suggests it as such.
+TEST_F(CliTest, ExplainsWhatTheFactoringSettles) {
+  const std::string missing =
+      write("missing.rs",
+            "#[derive(PrimeField)]\n"
+            "#[PrimeFieldModulus = \"36761867406619368692780664564503\"]\n"
+            "#[PrimeFieldGenerator = \"23077017039276069147755350916365\"]\n"
+            "#[PrimeFieldReprEndianness = \"little\"]\n"
+            "struct Missing([u64; 2]);\n");
+  const Outcome a = run("--explain " + missing);
+  EXPECT_EQ(a.status, 1);
+  EXPECT_NE(a.out.find("  m - 1            2 * 29 * 633825300114127046427252837319\n"),
+            std::string::npos)
+      << a.out;
+  EXPECT_EQ(a.err, missing +
+                       ":3:25: warning: --explain's full check: the generator "
+                       "23077017039276069147755350916365 of Missing does not generate the "
+                       "multiplicative group (g^((m - 1) / q) = 1 for q = "
+                       "633825300114127046427252837319), so MULTIPLICATIVE_GENERATOR is not one; "
+                       "write `#[PrimeFieldGenerator = \"5\"]`, the smallest generator\n");
+
+  const std::string open = write(
+      "open.rs",
+      "#[derive(PrimeField)]\n"
+      "#[PrimeFieldModulus = "
+      "\"70277741183539769976261400760723725863408103008470674470950686194815558845428774969958343"
+      "227\"]\n"
+      "#[PrimeFieldGenerator = \"2\"]\n"
+      "#[PrimeFieldReprEndianness = \"little\"]\n"
+      "struct Open([u64; 5]);\n");
+  const Outcome b = run("--explain " + open);
+  EXPECT_EQ(b.status, 0);
+  EXPECT_NE(b.out.find("  group            g is in no proper subgroup of the primes found; the "
+                       "299-bit composite part of m - 1 is not checked\n"),
+            std::string::npos)
+      << b.out;
+  EXPECT_EQ(b.err, open +
+                       ":3:25: note: m - 1 keeps a composite factor of 299 bits that --explain "
+                       "could not split: the generator was checked against every prime of m - 1 "
+                       "found, but not against that part\n");
+
+  const std::string p256 =
+      write("p256.rs",
+            "#[derive(PrimeField)]\n"
+            "#[PrimeFieldModulus = "
+            "\"115792089210356248762697446949407573530086143415290314195533631308867097853951\"]\n"
+            "#[PrimeFieldGenerator = \"3\"]\n"
+            "#[PrimeFieldReprEndianness = \"big\"]\n"
+            "struct Fp([u64; 5]);\n");
+  const Outcome plain = run(p256, "PATH=/nonexistent");
+  EXPECT_NE(plain.err.find("(the derive factors m - 1 only in part)"), std::string::npos)
+      << plain.err;
+  const Outcome explained = run("--explain " + p256);
+  EXPECT_EQ(explained.status, 1);
+  EXPECT_NE(explained.out.find("the smallest generator is 6\n"), std::string::npos);
+  EXPECT_EQ(explained.err.find("only in part"), std::string::npos) << explained.err;
+  EXPECT_NE(explained.err.find("write `#[PrimeFieldGenerator = \"6\"]`, the smallest generator\n"),
+            std::string::npos)
+      << explained.err;
+}
+
 // The warnings of the derive's compile-fail test, as the compiler reports them there (its
 // snapshot says where and what), are the command's, line for line.
 TEST_F(CliTest, WarnsAsTheCompilerDoes) {

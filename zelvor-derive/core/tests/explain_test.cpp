@@ -163,6 +163,74 @@ TEST(ExplainPrimality, HalvesOnTheirPseudoprimes) {
   }
 }
 
+// The strong Lucas test as its definition states it, on GMP: U_k and V_k by doubling and
+// incrementing (U_2i = U_i V_i, V_2i = V_i^2 - 2 Q^i, U_i+1 = (U_i + V_i) / 2,
+// V_i+1 = (D U_i + V_i) / 2 for P = 1), then V_(k 2^r) for r < s.
+bool reference_strong_lucas(const mpz_class& n) {
+  if (mpz_perfect_square_p(n.get_mpz_t())) return false;
+  long d = 5;
+  for (;; d = d > 0 ? -(d + 2) : -d + 2) {
+    const mpz_class dm(d);
+    const int j = mpz_jacobi(mpz_class(((dm % n) + n) % n).get_mpz_t(), n.get_mpz_t());
+    if (j == -1) break;
+    if (j == 0 && abs(dm) != n) return false;
+  }
+  const mpz_class q((1 - d) / 4);
+  mpz_class g;
+  mpz_gcd(g.get_mpz_t(), q.get_mpz_t(), n.get_mpz_t());
+  if (g != 1) return false;
+  auto mod = [&](const mpz_class& x) { return mpz_class(((x % n) + n) % n); };
+  auto half = [&](const mpz_class& x) { return mod(mpz_class(x % 2 == 0 ? x : x + n) / 2); };
+  mpz_class k = n + 1;
+  unsigned s = 0;
+  while (k % 2 == 0) {
+    k /= 2;
+    ++s;
+  }
+  mpz_class u = 1, v = 1, qk = mod(q);
+  for (size_t i = mpz_sizeinbase(k.get_mpz_t(), 2) - 1; i-- > 0;) {
+    u = mod(u * v);
+    v = mod(v * v - 2 * qk);
+    qk = mod(qk * qk);
+    if (mpz_tstbit(k.get_mpz_t(), i)) {
+      const mpz_class u1 = half(mod(u + v));
+      v = half(mod(d * u + v));
+      u = u1;
+      qk = mod(qk * q);
+    }
+  }
+  if (u == 0 || v == 0) return true;
+  for (unsigned r = 1; r < s; ++r) {
+    v = mod(v * v - 2 * qk);
+    if (v == 0) return true;
+    qk = mod(qk * qk);
+  }
+  return false;
+}
+
+// The Lucas test against its definition, on every odd number up to 2^17 and on large primes,
+// composites and their products with the numbers that fool the test.
+TEST(ExplainPrimality, StrongLucasAgreesWithItsDefinition) {
+  for (std::uint64_t n = 3; n < (1u << 17); n += 2) {
+    ASSERT_EQ(nt::strong_lucas(n), reference_strong_lucas(mpz_class(std::to_string(n)))) << n;
+  }
+  gmp_randclass rng(gmp_randinit_default);
+  rng.seed(17);
+  for (unsigned bits : {40u, 64u, 65u, 128u, 255u, 381u, 600u}) {
+    for (int i = 0; i < 40; ++i) {
+      mpz_class n = rng.get_z_bits(bits) | 1;
+      if (i % 4 == 1) mpz_nextprime(n.get_mpz_t(), n.get_mpz_t());
+      if (i % 4 == 2) n = n * 5777;  // a strong Lucas pseudoprime
+      if (i % 4 == 3) {
+        mpz_class p;
+        mpz_nextprime(p.get_mpz_t(), mpz_class(rng.get_z_bits(bits / 2)).get_mpz_t());
+        n = p * (2 * p - 1);  // often a Lucas probable prime for one factor's parameters
+      }
+      ASSERT_EQ(nt::strong_lucas(from_mpz(n)), reference_strong_lucas(n)) << n.get_str();
+    }
+  }
+}
+
 // The product of the factors is n, each factor is prime, and a left-over cofactor is composite.
 void expect_factorization(const BigUint& n, const nt::Factorization& f, const std::string& what) {
   BigUint product = f.cofactor;
@@ -405,14 +473,10 @@ TEST(ExplainReport, FindsOnlyWhatTheDeriveMisses) {
          mark + "the generator 1000000006 of F does not generate the multiplicative group "
                 "(g^((m - 1) / q) = 1 for q = 500000003), so MULTIPLICATIVE_GENERATOR is not "
                 "one; write `#[PrimeFieldGenerator = \"5\"]`, the smallest generator"}}},
-      // Strong pseudoprimes to base 2, which the derive tests them to: the derive finds
-      // 1093^2 a square and 2251 * 11251 (also one to base 3) composite in its search for a
-      // generator to suggest.
+      // Strong pseudoprimes to base 2: the derive's test is the same as --explain's.
       {1194649, 2, 1, {}},
       {25326001, 2, 1, {}},
       {25326001, 3, 1, {}},
-      // One to every base up to 31 as well: 2 misses a subgroup, and the search for a
-      // generator tests 37.
       {dec("3825123056546413051"), 2, 1, {}},
   };
   for (const Case& c : cases) {
@@ -426,26 +490,101 @@ TEST(ExplainReport, FindsOnlyWhatTheDeriveMisses) {
   }
 }
 
-// A modulus that passes the derive's strong test to the generator's base and is still found
-// composite draws that warning alone, not claims about the generator that need a prime.
-TEST(DeriveWarnings, CompositeFoundAfterTheStrongTest) {
-  const std::string not_prime = "the modulus of F is not prime (";
+// A composite modulus draws one warning, the modulus's, with the verdict of the primality
+// test --explain makes too; no claim about the generator, which needs a prime. The moduli pass
+// the test's first steps: strong pseudoprimes to base 2 (to the generator's base too, 2 a
+// non-residue for them), and to every base up to 37.
+TEST(DeriveWarnings, CompositeModulusAlone) {
+  const std::string square(zelvor::messages::kPerfectSquare);
+  const std::string lucas(zelvor::messages::kNotStrongLucasProbablePrime);
+  const std::string base_two(zelvor::messages::kNotStrongProbablePrime);
   const std::vector<std::tuple<BigUint, BigUint, std::string>> cases = {
-      {1194649, 2, "it is a perfect square"},  // 1093^2
-      {1194649, 0, "it is a perfect square"},
-      {25326001, 2, "it is not a strong probable prime to base 11"},  // 2251 * 11251
-      {25326001, 0, "it is not a strong probable prime to base 11"},
+      {91, 3, zelvor::messages::divisible_by(7)},
+      {1022117, 3, base_two},  // 1009 * 1013
+      {1194649, 2, square},    // 1093^2
+      {1194649, 0, square},
+      {25326001, 2, lucas},  // 2251 * 11251
+      {25326001, 0, lucas},
+      {4360621, 2, lucas},  // 1321 * 3301
+      {4360621, 4360623, lucas},
+      {dec("56056818626589882307"), 2, lucas},  // 3743555083 * 14974220329
+      {dec("318665857834031151167461"), 2, lucas},
+      {dec("318665857834031151167461"), 37, lucas},
+      {dec("3317044064679887385961981"), 2, lucas},
   };
   for (const auto& [m, g, why] : cases) {
     const std::vector<zelvor::ParamWarning> w = derive_warnings(m, g);
-    ASSERT_FALSE(w.empty()) << m.to_decimal();
+    ASSERT_EQ(w.size(), 1u) << m.to_decimal() << " " << g.to_decimal();
     EXPECT_EQ(w[0].kind, zelvor::ParamWarning::Kind::CompositeModulus) << m.to_decimal();
-    EXPECT_EQ(w[0].note.rfind(not_prime + why + ")", 0), 0u) << w[0].note;
-    for (std::size_t i = 1; i < w.size(); ++i) {
-      EXPECT_EQ(w[i].kind, zelvor::ParamWarning::Kind::ZeroGenerator) << w[i].note;
-      EXPECT_NE(w[i].note.find(zelvor::messages::kWriteAnyGenerator), std::string::npos)
-          << w[i].note;
-    }
+    EXPECT_EQ(w[0].note, zelvor::messages::composite_modulus("F", why));
+    EXPECT_FALSE(nt::primality(m).prime()) << m.to_decimal();
+    EXPECT_FALSE(gmp_prime(to_mpz(m))) << m.to_decimal();
+  }
+}
+
+// The standard fields with their usual generators draw no warning from the derive nor from the
+// full checks; `full` marks those whose m - 1 --explain factors completely within its bounds,
+// which it then proves the generator generates (the others keep a composite part of 145 to
+// 342 bits, whose smallest factor has 51 bits or more, and p - 1 a large prime factor).
+TEST(DeriveWarnings, StandardFieldsDrawNone) {
+  struct Field {
+    const char* name;
+    BigUint m;
+    std::uint32_t g;
+    bool full;
+  };
+  const BigUint p256 = pow2(256) - pow2(224) + pow2(192) + pow2(96) - 1;
+  const std::vector<Field> fields = {
+      {"BLS12-381 Fr",
+       dec("52435875175126190479447740508185965837690552500527637822603658699938581184513"), 7,
+       true},
+      {"BLS12-381 Fq",
+       dec("40024095552216673934177898257359041565568828199390078853320581361240316504908378644426"
+           "87629129015664037894272559787"),
+       2, false},
+      {"BN254 Fr",
+       dec("21888242871839275222246405745257275088548364400416034343698204186575808495617"), 7,
+       false},
+      {"BN254 Fq",
+       dec("21888242871839275222246405745257275088696311157297823662689037894645226208583"), 3,
+       true},
+      {"secp256k1 p", pow2(256) - pow2(32) - 977, 3, true},
+      {"secp256k1 n",
+       dec("115792089237316195423570985008687907852837564279074904382605163141518161494337"), 7,
+       false},
+      {"P-256 p", p256, 6, true},
+      {"P-256 n",
+       dec("115792089210356248762697446949407573529996955224135760342422259061068512044369"), 7,
+       true},
+      {"P-384 p", pow2(384) - pow2(128) - pow2(96) + pow2(32) - 1, 19, true},
+      {"2^521 - 1", pow2(521) - 1, 3, false},
+      {"2^255 - 19", pow2(255) - 19, 2, true},
+      {"Ed25519 l", pow2(252) + dec("27742317777372353535851937790883648493"), 2, false},
+      {"Goldilocks", pow2(64) - pow2(32) + 1, 7, true},
+      {"BabyBear", 15 * pow2(27) + 1, 31, true},
+      {"2^31 - 1", pow2(31) - 1, 7, true},
+      {"Pallas",
+       dec("28948022309329048855892746252171976963363056481941560715954676764349967630337"), 5,
+       false},
+      {"Vesta",
+       dec("28948022309329048855892746252171976963363056481941647379679742748393362948097"), 5,
+       false},
+      {"Ed448 p", pow2(448) - pow2(224) - 1, 7, false},
+      {"BLS12-377 Fr",
+       dec("8444461749428370424248824938781546531375899335154063827935233455917409239041"), 22,
+       true},
+  };
+  for (const Field& f : fields) {
+    EXPECT_TRUE(gmp_prime(to_mpz(f.m))) << f.name;
+    const std::vector<zelvor::ParamWarning> derive = derive_warnings(f.m, f.g);
+    EXPECT_TRUE(derive.empty()) << f.name << ": " << (derive.empty() ? "" : derive[0].note);
+    // The full checks of the fields they settle; the others spend their whole bound.
+    if (!f.full) continue;
+    const ex::Report r = ex::analyse("F", f.m, f.g);
+    ASSERT_TRUE(r.group_order) << f.name;
+    EXPECT_TRUE(r.group_order->complete()) << f.name;
+    EXPECT_EQ(r.full_generator, std::optional<bool>(true)) << f.name;
+    EXPECT_TRUE(ex::beyond_derive(r, derive).empty()) << f.name;
   }
 }
 
@@ -453,11 +592,12 @@ TEST(DeriveWarnings, CompositeFoundAfterTheStrongTest) {
 
 namespace {
 
-// The derive's one-power check against the separate tests it stands for.
-TEST(NumtheoryBaseCheck, AgreesWithMillerRabinAndThePowers) {
+// The derive's check against the primality test and per-prime powers in GMP, for generators
+// whose orders come with the strong test to base 2 (2, and 2 + n) and others.
+TEST(NumtheoryFieldCheck, AgreesWithPrimalityAndThePowers) {
   gmp_randclass rng(gmp_randinit_default);
   rng.seed(13);
-  for (unsigned bits : {20u, 64u, 127u, 381u}) {
+  for (unsigned bits : {11u, 20u, 64u, 127u, 381u}) {
     for (int i = 0; i < 12; ++i) {
       mpz_class n = rng.get_z_bits(bits) | 1;
       if (i % 2 == 0) mpz_nextprime(n.get_mpz_t(), n.get_mpz_t());
@@ -468,13 +608,20 @@ TEST(NumtheoryBaseCheck, AgreesWithMillerRabinAndThePowers) {
       for (const BigUint& q : trial.primes) {
         if (q != 2) odd.push_back(q);
       }
-      for (std::uint64_t g : {2u, 3u, 5u, 7u, 10u}) {
-        if (BigUint(g) >= m - 1) continue;
-        const nt::BaseCheck check = nt::strong_test_and_orders(g, m, odd);
-        ASSERT_EQ(check.probable_prime, nt::miller_rabin(m, g)) << n.get_str() << " " << g;
-        if (check.probable_prime && gmp_prime(n)) {
-          EXPECT_EQ(check.missed, nt::missed_primes(g, m, odd)) << n.get_str() << " " << g;
+      for (const BigUint& g : {BigUint(2), BigUint(3), BigUint(7), BigUint(10), m + 2, m}) {
+        const nt::FieldCheck check = nt::check_field(m, g, odd);
+        const std::string what = n.get_str() + " " + g.to_decimal();
+        ASSERT_EQ(check.primality.verdict, nt::primality(m).verdict) << what;
+        std::vector<BigUint> missed;
+        if (gmp_prime(n)) {
+          for (const BigUint& q : odd) {
+            mpz_class r;
+            const mpz_class e = (n - 1) / to_mpz(q);
+            mpz_powm(r.get_mpz_t(), to_mpz(g).get_mpz_t(), e.get_mpz_t(), n.get_mpz_t());
+            if (r == 1 || to_mpz(g) % n == 0) missed.push_back(q);
+          }
         }
+        EXPECT_EQ(check.missed, missed) << what;
       }
     }
   }
