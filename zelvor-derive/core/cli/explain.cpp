@@ -6,19 +6,16 @@
 #include <initializer_list>
 #include <sstream>
 
-#include "attributes.hpp"
 #include "messages.hpp"
 #include "numtheory.hpp"
 #include "params.hpp"
 #include "pow_fixed.hpp"
-#include "stop.hpp"
 
 namespace zelvor::explain {
 
 using numtheory::factor;
 using numtheory::generates;
 using numtheory::primality;
-using numtheory::trailing_zeros;
 
 ChainCost chain_cost(const BigUint& exponent) {
   ChainCost cost;
@@ -28,28 +25,29 @@ ChainCost chain_cost(const BigUint& exponent) {
   return cost;
 }
 
-Report analyse(std::string name, const BigUint& modulus, const BigUint& generator) {
-  const BigUint& m = modulus;
-  if (m.is_even() || m <= 2) throw Stop(std::string(messages::kEvenModulus));
+Report analyse(std::string name, const Params& params) {
+  params.require_field_modulus();
+  const BigUint& m = params.modulus.value;
+  const BigUint& generator = params.generator.value;
   Report r;
   r.name = std::move(name);
   r.modulus = m;
   r.generator = generator;
+  r.generator_span = params.generator.span;
   r.bits = m.bits();
-  r.limbs = limb_count(m);
+  r.limbs = params.limbs;
   r.shave_bits = 64 * r.limbs - r.bits;
+  r.s = params.s;
+  r.t = params.t;
+  r.sqrt = params.sqrt;
   const BigUint m1 = m - 1;
-  r.s = trailing_zeros(m1);
-  r.t = m1 >> r.s;
 
   r.inversion = chain_cost(m - 2);
-  if (r.s == 1) {  // m = 3 (mod 4)
-    r.sqrt = SqrtBody::FixedPower;
+  if (r.sqrt == SqrtForm::FixedPower) {
     r.sqrt_chain = chain_cost((m + 1) >> 2);
     r.sqrt_rounds = {0, 1};  // the check sqrt * sqrt == self
   } else {
-    r.sqrt = r.t == 1 ? SqrtBody::TonelliShanksOne : SqrtBody::TonelliShanks;
-    if (r.t != 1) r.sqrt_chain = chain_cost((r.t - 1) >> 1);
+    if (r.sqrt == SqrtForm::TonelliShanks) r.sqrt_chain = chain_cost((r.t - 1) >> 1);
     // Round max_v squares b once, max_v - 2 times in its inner loop, and z once, and
     // multiplies twice; x = self * w, b = x * w and the final check add three products.
     const std::size_t s = r.s;
@@ -153,28 +151,28 @@ std::string render(const Report& r, const std::string& where) {
   line("S", std::to_string(r.s) + " (m - 1 = 2^S * t, t odd)");
   line("t", "0x" + r.t.to_hex() + " (" + std::to_string(r.t.bits()) + " bits)");
   switch (r.sqrt) {
-    case SqrtBody::FixedPower:
+    case SqrtForm::FixedPower:
       line("sqrt", "fixed power self^((m + 1) / 4), since m = 3 (mod 4)");
       break;
-    case SqrtBody::TonelliShanks:
+    case SqrtForm::TonelliShanks:
       line("sqrt", "fixed-count Tonelli-Shanks, since m = 1 (mod 4); w = self^((t - 1) / 2)");
       break;
-    case SqrtBody::TonelliShanksOne:
+    case SqrtForm::TonelliShanksOne:
       line("sqrt",
            "fixed-count Tonelli-Shanks, since m = 1 (mod 4); w = " + r.name + "::ONE, since t = 1");
       break;
   }
   line("inversion chain", "self^(m - 2): " + cost_text(r.inversion));
   switch (r.sqrt) {
-    case SqrtBody::FixedPower:
+    case SqrtForm::FixedPower:
       line("sqrt chain",
            "self^((m + 1) / 4): " + cost_text(r.sqrt_chain) + "; the check adds 1 multiplication");
       break;
-    case SqrtBody::TonelliShanks:
+    case SqrtForm::TonelliShanks:
       line("sqrt chain", "self^((t - 1) / 2): " + cost_text(r.sqrt_chain) + "; the " +
                              std::to_string(r.s) + " rounds add " + cost_text(r.sqrt_rounds));
       break;
-    case SqrtBody::TonelliShanksOne:
+    case SqrtForm::TonelliShanksOne:
       line("sqrt chain",
            "none; the " + std::to_string(r.s) + " rounds take " + cost_text(r.sqrt_rounds));
       break;
@@ -234,10 +232,9 @@ std::vector<Finding> beyond_derive(const Report& r, const std::vector<ParamWarni
     const std::optional<std::uint32_t> smallest = proven_smallest_generator(r);
     const std::string fix = smallest ? messages::write_generator(*smallest, true)
                                      : std::string(messages::kWriteAnyGenerator);
-    out.push_back(
-        {attributes::kGenerator,
-         std::string(kMark) + messages::subgroup_generator(r.generator.to_decimal(), r.name,
-                                                           join(r.missed_factors), fix)});
+    out.push_back({r.generator_span, std::string(kMark) + messages::subgroup_generator(
+                                                              r.generator.to_decimal(), r.name,
+                                                              join(r.missed_factors), fix)});
   }
   return out;
 }

@@ -275,19 +275,14 @@ class Expander {
     if (!expanded(site)) return false;
     // Read as the core read them, since the item expanded.
     const Params params = read_params(site.item);
-    const explain::Report report =
-        explain::analyse(site.item.ident.text, params.modulus.value, params.generator.value);
+    const explain::Report report = explain::analyse(site.item.ident.text, params);
     const std::vector<ParamWarning> warnings = parameter_warnings(
         site.item.ident.text, params, explain::proven_smallest_generator(report));
     std::cout << explain::render(report, where(site.item.ident.span, site.derive_span))
               << std::flush;
     for (const ParamWarning& w : warnings) warn(w.span, site.derive_span, w.note);
     const std::vector<explain::Finding> extra = explain::beyond_derive(report, warnings);
-    for (const explain::Finding& f : extra) {
-      for (const Given* given : params.given()) {
-        if (given->name == f.attr) warn(given->span, site.derive_span, f.text);
-      }
-    }
+    for (const explain::Finding& f : extra) warn(f.span, site.derive_span, f.text);
     if (const std::optional<std::string> note = explain::unchecked_note(report)) {
       warn(params.generator.span, site.derive_span, *note, "note");
     }

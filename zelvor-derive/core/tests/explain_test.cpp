@@ -36,6 +36,11 @@ BigUint from_mpz(const mpz_class& x) { return *BigUint::from_decimal(x.get_str()
 BigUint dec(const char* s) { return *BigUint::from_decimal(s); }
 BigUint pow2(std::size_t k) { return BigUint(1) << k; }
 
+// The report of a field of `m` and `g`, with no attributes behind them.
+ex::Report analyse(std::string name, const BigUint& m, const BigUint& g) {
+  return ex::analyse(std::move(name), zelvor::params_of(m, g, zelvor::ReprEndianness::Big));
+}
+
 bool gmp_prime(const mpz_class& n) { return mpz_probab_prime_p(n.get_mpz_t(), 40) > 0; }
 
 TEST(ExplainPrimality, AgreesWithGmpOnWords) {
@@ -303,7 +308,7 @@ TEST(ExplainGenerator, AgreesWithBruteForce) {
     }
     for (std::uint64_t g = 0; g < m + 3; ++g) {
       const std::uint64_t gm = g % m;
-      const ex::Report r = ex::analyse("F", m, g);
+      const ex::Report r = analyse("F", m, g);
       const std::string what = std::to_string(g) + " mod " + std::to_string(m);
       ASSERT_TRUE(r.primality.prime()) << what;
       ASSERT_TRUE(r.nonresidue && r.full_generator && r.smallest_generator) << what;
@@ -346,19 +351,20 @@ TEST(ExplainReport, Parameters) {
     std::size_t bits, limbs, shave;
     std::uint32_t s;
     BigUint t;
-    ex::SqrtBody sqrt;
+    zelvor::SqrtForm sqrt;
   };
   const std::vector<Case> cases = {
-      {3, 2, 1, 62, 1, 1, ex::SqrtBody::FixedPower},
-      {13, 4, 1, 60, 2, 3, ex::SqrtBody::TonelliShanks},
-      {17, 5, 1, 59, 4, 1, ex::SqrtBody::TonelliShanksOne},
-      {pow2(63) + 1, 64, 2, 64, 63, 1, ex::SqrtBody::TonelliShanksOne},  // composite is fine here
-      {pow2(255) - 19, 255, 4, 1, 2, (pow2(253) - 5), ex::SqrtBody::TonelliShanks},
+      {3, 2, 1, 62, 1, 1, zelvor::SqrtForm::FixedPower},
+      {13, 4, 1, 60, 2, 3, zelvor::SqrtForm::TonelliShanks},
+      {17, 5, 1, 59, 4, 1, zelvor::SqrtForm::TonelliShanksOne},
+      {pow2(63) + 1, 64, 2, 64, 63, 1,
+       zelvor::SqrtForm::TonelliShanksOne},  // composite is fine here
+      {pow2(255) - 19, 255, 4, 1, 2, (pow2(253) - 5), zelvor::SqrtForm::TonelliShanks},
       {pow2(256) - pow2(32) - 977, 256, 5, 64, 1, (pow2(255) - pow2(31) - 489),
-       ex::SqrtBody::FixedPower},
+       zelvor::SqrtForm::FixedPower},
   };
   for (const Case& c : cases) {
-    const ex::Report r = ex::analyse("F", c.m, 2);
+    const ex::Report r = analyse("F", c.m, 2);
     const std::string what = c.m.to_decimal();
     EXPECT_EQ(r.bits, c.bits) << what;
     EXPECT_EQ(r.limbs, c.limbs) << what;
@@ -369,12 +375,12 @@ TEST(ExplainReport, Parameters) {
     EXPECT_EQ(r.inversion.squarings + r.inversion.multiplications,
               ex::chain_cost(c.m - 2).squarings + ex::chain_cost(c.m - 2).multiplications);
   }
-  EXPECT_THROW(ex::analyse("F", 15 * 2, 7), zelvor::Stop);
-  EXPECT_THROW(ex::analyse("F", 1, 7), zelvor::Stop);
+  EXPECT_THROW(analyse("F", 15 * 2, 7), zelvor::Stop);
+  EXPECT_THROW(analyse("F", 1, 7), zelvor::Stop);
 }
 
 TEST(ExplainReport, Text) {
-  EXPECT_EQ(ex::render(ex::analyse("Fp", 13, 5), "f.rs:3:8"),
+  EXPECT_EQ(ex::render(analyse("Fp", 13, 5), "f.rs:3:8"),
             "Fp at f.rs:3:8\n"
             "  modulus m        13\n"
             "  bit length       4\n"
@@ -392,7 +398,7 @@ TEST(ExplainReport, Text) {
             "  m - 1            2^2 * 3\n"
             "  group            g does not generate the whole multiplicative group "
             "(g^((m - 1) / q) = 1 for q = 3); the smallest generator is 2\n");
-  EXPECT_EQ(ex::render(ex::analyse("Fq", 17, 20), "f.rs:9:8"),
+  EXPECT_EQ(ex::render(analyse("Fq", 17, 20), "f.rs:9:8"),
             "Fq at f.rs:9:8\n"
             "  modulus m        17\n"
             "  bit length       5\n"
@@ -409,7 +415,7 @@ TEST(ExplainReport, Text) {
             "  m - 1            2^4\n"
             "  group            g generates the whole multiplicative group; the smallest "
             "generator is 3\n");
-  EXPECT_EQ(ex::render(ex::analyse("Fc", 2047, 3), "f.rs:1:1"),
+  EXPECT_EQ(ex::render(analyse("Fc", 2047, 3), "f.rs:1:1"),
             "Fc at f.rs:1:1\n"
             "  modulus m        2047\n"
             "  bit length       11\n"
@@ -438,8 +444,7 @@ TEST(ExplainReport, GeneratorKinds) {
       {13, 15, "  generator g      15 (2 mod m): a quadratic non-residue\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_NE(ex::render(ex::analyse("F", c.m, c.g), "x").find(c.line), std::string::npos)
-        << c.line;
+    EXPECT_NE(ex::render(analyse("F", c.m, c.g), "x").find(c.line), std::string::npos) << c.line;
   }
 }
 
@@ -454,7 +459,7 @@ TEST(ExplainReport, FindsOnlyWhatTheDeriveMisses) {
     BigUint m;
     BigUint g;
     std::size_t derive;  // how many warnings the derive gives
-    std::vector<std::pair<std::string_view, std::string>> extra;
+    std::vector<std::string> extra;
   };
   const std::string mark = "--explain's full check: ";
   const std::vector<Case> cases = {
@@ -469,10 +474,9 @@ TEST(ExplainReport, FindsOnlyWhatTheDeriveMisses) {
       {1000000007,
        1000000006,
        0,
-       {{"PrimeFieldGenerator",
-         mark + "the generator 1000000006 of F does not generate the multiplicative group "
-                "(g^((m - 1) / q) = 1 for q = 500000003), so MULTIPLICATIVE_GENERATOR is not "
-                "one; write `#[PrimeFieldGenerator = \"5\"]`, the smallest generator"}}},
+       {mark + "the generator 1000000006 of F does not generate the multiplicative group "
+               "(g^((m - 1) / q) = 1 for q = 500000003), so MULTIPLICATIVE_GENERATOR is not "
+               "one; write `#[PrimeFieldGenerator = \"5\"]`, the smallest generator"}},
       // Strong pseudoprimes to base 2: the derive's test is the same as --explain's.
       {1194649, 2, 1, {}},
       {25326001, 2, 1, {}},
@@ -482,9 +486,9 @@ TEST(ExplainReport, FindsOnlyWhatTheDeriveMisses) {
   for (const Case& c : cases) {
     const std::vector<zelvor::ParamWarning> derive = derive_warnings(c.m, c.g);
     EXPECT_EQ(derive.size(), c.derive) << c.g.to_decimal() << " mod " << c.m.to_decimal();
-    std::vector<std::pair<std::string_view, std::string>> extra;
-    for (const ex::Finding& f : ex::beyond_derive(ex::analyse("F", c.m, c.g), derive)) {
-      extra.emplace_back(f.attr, f.text);
+    std::vector<std::string> extra;
+    for (const ex::Finding& f : ex::beyond_derive(analyse("F", c.m, c.g), derive)) {
+      extra.push_back(f.text);
     }
     EXPECT_EQ(extra, c.extra) << c.g.to_decimal() << " mod " << c.m.to_decimal();
   }
@@ -580,7 +584,7 @@ TEST(DeriveWarnings, StandardFieldsDrawNone) {
     EXPECT_TRUE(derive.empty()) << f.name << ": " << (derive.empty() ? "" : derive[0].note);
     // The full checks of the fields they settle; the others spend their whole bound.
     if (!f.full) continue;
-    const ex::Report r = ex::analyse("F", f.m, f.g);
+    const ex::Report r = analyse("F", f.m, f.g);
     ASSERT_TRUE(r.group_order) << f.name;
     EXPECT_TRUE(r.group_order->complete()) << f.name;
     EXPECT_EQ(r.full_generator, std::optional<bool>(true)) << f.name;
