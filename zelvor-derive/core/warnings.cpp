@@ -14,12 +14,6 @@
 namespace zelvor {
 namespace {
 
-std::string join(const std::vector<BigUint>& xs) {
-  std::string out;
-  for (const BigUint& x : xs) out += (out.empty() ? "" : ", ") + x.to_decimal();
-  return out;
-}
-
 // The primes of m - 1 the derive checks the orders against: the smallest odd ones below the
 // trial bound, at most kMaxOrderPrimes of them (the checks cost about the product's bits per
 // halving of the list), and, when asked for and none was dropped, what is left if it is prime.
@@ -151,7 +145,7 @@ std::vector<ParamWarning> parameter_warnings(std::string_view struct_name, const
                         messages::residue_generator(written, name, tonelli_shanks, fix));
     } else if (!zero && !missed.empty()) {
       generator_warning(ParamWarning::Kind::SubgroupGenerator,
-                        messages::subgroup_generator(written, name, join(missed), fix));
+                        messages::subgroup_generator(written, name, decimal_list(missed), fix));
     }
   }
   for (const Given* given : params.given()) {

@@ -121,12 +121,6 @@ std::string primality_text(const Primality& p) {
   return "";
 }
 
-std::string join(const std::vector<BigUint>& xs) {
-  std::string out;
-  for (const BigUint& x : xs) out += (out.empty() ? "" : ", ") + x.to_decimal();
-  return out;
-}
-
 std::string smallest_text(const Report& r) {
   if (!r.smallest_generator) {
     return "no generator below " + std::to_string(kGeneratorSearchBound);
@@ -197,14 +191,15 @@ std::string render(const Report& r, const std::string& where) {
   } else if (!r.full_generator) {
     line("group",
          "g does not generate the whole multiplicative group (g^((m - 1) / q) = 1 for q = " +
-             join(r.missed_factors) + "); the " + std::to_string(r.group_order->cofactor.bits()) +
+             decimal_list(r.missed_factors) + "); the " +
+             std::to_string(r.group_order->cofactor.bits()) +
              "-bit composite part of m - 1 is not checked");
   } else if (*r.full_generator) {
     line("group", "g generates the whole multiplicative group; " + smallest_text(r));
   } else {
     line("group",
          "g does not generate the whole multiplicative group (g^((m - 1) / q) = 1 for q = " +
-             join(r.missed_factors) + "); " + smallest_text(r));
+             decimal_list(r.missed_factors) + "); " + smallest_text(r));
   }
   return o.str();
 }
@@ -232,9 +227,10 @@ std::vector<Finding> beyond_derive(const Report& r, const std::vector<ParamWarni
     const std::optional<std::uint32_t> smallest = proven_smallest_generator(r);
     const std::string fix = smallest ? messages::write_generator(*smallest, true)
                                      : std::string(messages::kWriteAnyGenerator);
-    out.push_back({r.generator_span, std::string(kMark) + messages::subgroup_generator(
-                                                              r.generator.to_decimal(), r.name,
-                                                              join(r.missed_factors), fix)});
+    out.push_back(
+        {r.generator_span,
+         std::string(kMark) + messages::subgroup_generator(r.generator.to_decimal(), r.name,
+                                                           decimal_list(r.missed_factors), fix)});
   }
   return out;
 }
