@@ -73,7 +73,8 @@ std::string suggestion(const BigUint& m) {
   return std::string(messages::kWriteAnyGenerator);
 }
 
-// Why a modulus is composite, as the warning says it.
+}  // namespace
+
 std::string composite_reason(const numtheory::Primality& p) {
   using V = numtheory::Primality::Verdict;
   switch (p.verdict) {
@@ -85,12 +86,14 @@ std::string composite_reason(const numtheory::Primality& p) {
       return std::string(messages::kNotStrongProbablePrime);
     case V::Lucas:
       return std::string(messages::kNotStrongLucasProbablePrime);
-    case V::BelowTwo:  // an odd modulus above 2 is neither
+    case V::BelowTwo:
     case V::ProbablePrime:
       break;
   }
   return "";
 }
+
+namespace {
 
 bool is_lint_attr(const Attribute& attr) {
   const Tokens& c = attr.content;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "item.hpp"
+#include "numtheory.hpp"
 #include "params.hpp"
 #include "tokens.hpp"
 
@@ -43,6 +44,11 @@ constexpr std::uint32_t kWarnTrialBound = 1u << 10;
 std::vector<ParamWarning> parameter_warnings(
     std::string_view struct_name, const Params& params,
     std::optional<std::uint32_t> smallest_generator = std::nullopt);
+
+// Why the primality test found a number composite, in the words of messages.hpp ("divisible by
+// 7"): the warning of a composite modulus and --explain's report both say it so. Empty for a
+// prime, and for a number below 2, which is composite for no reason worth a word.
+std::string composite_reason(const numtheory::Primality& primality);
 
 // One item per warning, each under the struct's lint attributes so that an `allow` on the
 // struct reaches it; empty for no warnings.

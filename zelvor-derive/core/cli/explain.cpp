@@ -103,22 +103,9 @@ std::string factors_text(const Factorization& f) {
 }
 
 std::string primality_text(const Primality& p) {
-  using V = Primality::Verdict;
-  switch (p.verdict) {
-    case V::ProbablePrime:
-      return "probable prime (Baillie-PSW)";
-    case V::BelowTwo:
-      return "not prime";
-    case V::SmallFactor:
-      return "composite: divisible by " + std::to_string(p.factor);
-    case V::MillerRabin:
-      return "composite: not a strong probable prime to base 2";
-    case V::Square:
-      return "composite: a perfect square";
-    case V::Lucas:
-      return "composite: a strong probable prime to base 2 but not a strong Lucas probable prime";
-  }
-  return "";
+  if (p.prime()) return std::string(messages::kProbablePrime);
+  if (p.verdict == Primality::Verdict::BelowTwo) return std::string(messages::kBelowTwo);
+  return messages::composite(composite_reason(p));
 }
 
 std::string smallest_text(const Report& r) {
