@@ -58,19 +58,11 @@ std::string suggestion(const BigUint& m) {
   const std::size_t limbs = m.limbs().size();
   const std::size_t max_powers = std::clamp<std::size_t>(2048 / (limbs * limbs), 2, 16);
   const GroupPrimes primes = group_primes(m, true);
-  const BigUint m1 = m - 1;
-  std::size_t powers = 0;
-  for (std::uint32_t c = 2; c < kMaxSuggestion && BigUint(c) < m; ++c) {
-    if (numtheory::jacobi(c, m) != -1) continue;
-    if (!primes.odd.empty()) {
-      if (powers++ == max_powers) break;
-      if (!numtheory::missed_primes(c, m, primes.odd).empty()) continue;
-    }
-    // The cofactor's exponent (m - 1) / P is the short, smooth part of m - 1.
-    if (primes.cofactor && exp(c, m1 / *primes.cofactor, m) == 1) continue;
-    return messages::write_generator(c, primes.complete);
-  }
-  return std::string(messages::kWriteAnyGenerator);
+  // The cofactor's exponent (m - 1) / P is the short, smooth part of m - 1.
+  const std::optional<std::uint32_t> c =
+      numtheory::smallest_generator(m, primes.odd, primes.cofactor, kMaxSuggestion, max_powers);
+  if (!c) return std::string(messages::kWriteAnyGenerator);
+  return messages::write_generator(*c, primes.complete);
 }
 
 }  // namespace

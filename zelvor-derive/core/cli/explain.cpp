@@ -68,16 +68,12 @@ Report analyse(std::string name, const Params& params) {
   const bool none_missed = generates(g, m, primes, &r.missed_factors);
   if (!r.group_order->complete()) return r;
   r.full_generator = none_missed;
-  for (std::uint32_t c = 1; c < kGeneratorSearchBound && BigUint(c) < m; ++c) {
-    // A generator is a non-residue. The Jacobi symbol spares a power per prime of m - 1 for
-    // every residue: where m - 1 holds every small prime, every candidate up to the largest
-    // of them is a residue.
-    if (numtheory::jacobi(BigUint(c), m) != -1) continue;
-    if (generates(BigUint(c), m, primes)) {
-      r.smallest_generator = BigUint(c);
-      break;
-    }
+  // 2 is a non-residue's own: the search checks it by the Jacobi symbol.
+  std::vector<BigUint> odd;
+  for (const BigUint& q : primes) {
+    if (q != 2) odd.push_back(q);
   }
+  r.smallest_generator = numtheory::smallest_generator(m, odd, std::nullopt, kGeneratorSearchBound);
   return r;
 }
 
@@ -112,7 +108,7 @@ std::string smallest_text(const Report& r) {
   if (!r.smallest_generator) {
     return "no generator below " + std::to_string(kGeneratorSearchBound);
   }
-  return "the smallest generator is " + r.smallest_generator->to_decimal();
+  return "the smallest generator is " + std::to_string(*r.smallest_generator);
 }
 
 }  // namespace
@@ -230,8 +226,7 @@ std::optional<std::string> unchecked_note(const Report& r) {
 }
 
 std::optional<std::uint32_t> proven_smallest_generator(const Report& r) {
-  if (!r.smallest_generator) return std::nullopt;
-  return static_cast<std::uint32_t>(r.smallest_generator->low_u64());
+  return r.smallest_generator;
 }
 
 }  // namespace zelvor::explain

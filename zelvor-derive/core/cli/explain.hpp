@@ -57,7 +57,7 @@ struct Report {
   std::vector<BigUint> missed_factors;       // primes q found with g^((m-1)/q) = 1
   // Set only for a prime modulus with m - 1 fully factored.
   std::optional<bool> full_generator;
-  std::optional<BigUint> smallest_generator;  // nullopt when none below the search bound
+  std::optional<std::uint32_t> smallest_generator;  // nullopt when none below the search bound
 };
 
 // Computes the report of the field `name` of `params`; throws the stop of a modulus that makes no

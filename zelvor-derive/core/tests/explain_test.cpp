@@ -321,7 +321,7 @@ TEST(ExplainGenerator, AgreesWithBruteForce) {
         EXPECT_EQ((m - 1) % q.low_u64(), 0u) << what;
         EXPECT_TRUE(gm == 0 || ((m - 1) / q.low_u64()) % order(gm) == 0) << what;
       }
-      EXPECT_EQ(*r.smallest_generator, BigUint(smallest)) << what;
+      EXPECT_EQ(*r.smallest_generator, smallest) << what;
     }
   }
 }
