@@ -98,50 +98,62 @@ bool is_lint_attr(const Attribute& attr) {
 
 }  // namespace
 
+namespace {
+
+// What the generator of a field with a prime modulus draws: a generator that is 0 or not below
+// m, then one that is a square or misses a subgroup of `missed`, each saying what to write
+// instead.
+void generator_warnings(const std::string& name, const Params& params,
+                        const std::vector<BigUint>& missed,
+                        std::optional<std::uint32_t> smallest_generator,
+                        std::vector<ParamWarning>& out) {
+  const BigUint& m = params.modulus.value;
+  const BigUint& generator = params.generator.value;
+  const BigUint g = generator % m;
+  const bool zero = g.is_zero();
+  const bool residue = !zero && numtheory::jacobi(g, m) == 1;
+  const bool misses = !zero && !missed.empty();
+  const auto warn = [&](ParamWarning::Kind kind, std::string note) {
+    out.push_back(
+        {std::string(params.generator.name), params.generator.span, std::move(note), kind});
+  };
+  const std::string written = generator.to_decimal();
+  if (!zero && generator >= m) {
+    warn(ParamWarning::Kind::GeneratorNotBelow,
+         messages::generator_not_below(written, name, g.to_decimal()));
+  }
+  if (!zero && !residue && !misses) return;
+  const std::string fix =
+      smallest_generator ? messages::write_generator(*smallest_generator, true) : suggestion(m);
+  // A fixed power needs no generator.
+  const bool tonelli_shanks = params.sqrt != SqrtForm::FixedPower;
+  if (zero) {
+    warn(ParamWarning::Kind::ZeroGenerator,
+         messages::zero_generator(written, name, tonelli_shanks, fix));
+  } else if (residue) {
+    warn(ParamWarning::Kind::ResidueGenerator,
+         messages::residue_generator(written, name, tonelli_shanks, fix));
+  } else {
+    warn(ParamWarning::Kind::SubgroupGenerator,
+         messages::subgroup_generator(written, name, decimal_list(missed), fix));
+  }
+}
+
+}  // namespace
+
 std::vector<ParamWarning> parameter_warnings(std::string_view struct_name, const Params& params,
                                              std::optional<std::uint32_t> smallest_generator) {
   std::vector<ParamWarning> out;
   const std::string name(struct_name);
   const BigUint& m = params.modulus.value;
-  const BigUint& generator = params.generator.value;
-  const SpanId modulus_span = params.modulus.span;
-  const SpanId generator_span = params.generator.span;
-
-  const BigUint g = generator % m;
-  const numtheory::FieldCheck check = numtheory::check_field(m, g, group_primes(m, false).odd);
-  if (!check.primality.prime()) {
-    out.push_back({std::string(params.modulus.name), modulus_span,
+  const numtheory::FieldCheck check =
+      numtheory::check_field(m, params.generator.value % m, group_primes(m, false).odd);
+  if (check.primality.prime()) {
+    generator_warnings(name, params, check.missed, smallest_generator, out);
+  } else {
+    out.push_back({std::string(params.modulus.name), params.modulus.span,
                    messages::composite_modulus(name, composite_reason(check.primality)),
                    ParamWarning::Kind::CompositeModulus});
-  } else {
-    const bool zero = g.is_zero();
-    const bool residue = !zero && numtheory::jacobi(g, m) == 1;
-    const std::vector<BigUint>& missed = check.missed;
-    std::string fix;  // what to write instead of a generator flagged below
-    if (zero || residue || !missed.empty()) {
-      fix =
-          smallest_generator ? messages::write_generator(*smallest_generator, true) : suggestion(m);
-    }
-    const std::string written = generator.to_decimal();
-    const auto generator_warning = [&](ParamWarning::Kind kind, std::string note) {
-      out.push_back({std::string(params.generator.name), generator_span, std::move(note), kind});
-    };
-    // A fixed power needs no generator.
-    const bool tonelli_shanks = params.sqrt != SqrtForm::FixedPower;
-    if (zero) {
-      generator_warning(ParamWarning::Kind::ZeroGenerator,
-                        messages::zero_generator(written, name, tonelli_shanks, fix));
-    } else if (generator >= m) {
-      generator_warning(ParamWarning::Kind::GeneratorNotBelow,
-                        messages::generator_not_below(written, name, g.to_decimal()));
-    }
-    if (residue) {
-      generator_warning(ParamWarning::Kind::ResidueGenerator,
-                        messages::residue_generator(written, name, tonelli_shanks, fix));
-    } else if (!zero && !missed.empty()) {
-      generator_warning(ParamWarning::Kind::SubgroupGenerator,
-                        messages::subgroup_generator(written, name, decimal_list(missed), fix));
-    }
   }
   for (const Given* given : params.given()) {
     const std::string helper(given->name);
