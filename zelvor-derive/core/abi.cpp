@@ -13,7 +13,7 @@ namespace {
 
 using zelvor::wire::Bytes;
 
-using Entry = zelvor::Tokens (*)(const zelvor::Tokens&);
+using Entry = zelvor::Expansion (*)(const zelvor::Tokens&);
 
 // The whole call of one entry, with every failure turned into a stop result.
 Bytes run(Entry entry, const std::uint8_t* input, std::size_t input_len) {
@@ -21,7 +21,7 @@ Bytes run(Entry entry, const std::uint8_t* input, std::size_t input_len) {
     const zelvor::Tokens item = zelvor::wire::decode_input(input, input_len);
     return zelvor::wire::encode_tokens_result(entry(item));
   } catch (const zelvor::Stop& stop) {
-    return zelvor::wire::encode_stop_result(stop.message());
+    return zelvor::wire::encode_stop_result(stop.message(), stop.span());
   } catch (const std::bad_alloc&) {
     return zelvor::wire::encode_stop_result("internal error: out of memory");
   } catch (const std::exception& e) {

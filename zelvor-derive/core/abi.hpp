@@ -7,7 +7,7 @@
 extern "C" {
 
 // Runs `zelvor::prime_field` on a wire-encoded input (wire.hpp). Returns a wire-encoded result
-// allocated by the core, either tokens or a stop message, and stores its size in
+// allocated by the core, either tokens and their notes or a stop, and stores its size in
 // `*output_len`; free it with `zelvor_core_free`. Every exception becomes a stop: nothing is
 // thrown across this boundary. Returns nullptr (and stores 0) only when not even the stop
 // message could be allocated.

@@ -5,7 +5,6 @@
 // has no loops, no branches and no mutable temporaries.
 #include "arith.hpp"
 
-#include <charconv>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -13,17 +12,19 @@
 #include <vector>
 
 #include "pow_fixed.hpp"
-#include "stop.hpp"
 #include "template.hpp"
 
 namespace zelvor {
 
 namespace {
 
-// `r0, r1, …, r(2N-1)`: the double-width product handed to `mont_reduce`.
-Tokens temps(std::size_t limbs) {
+// `r$i`, the i-th word of the double-width value the bodies compute.
+Token word(std::size_t i) { return get_temp(kWordTemp, i); }
+
+// `r0, r1, …, r(2N-1)`: the double-width product or square, as the arguments of `mont_reduce`.
+Tokens mont_reduce_words(std::size_t limbs) {
   std::vector<Tokens> args;
-  for (std::size_t i = 0; i < 2 * limbs; ++i) args.push_back(Tokens{get_temp(i)});
+  for (std::size_t i = 0; i < 2 * limbs; ++i) args.push_back(Tokens{word(i)});
   return join_commas(std::move(args));
 }
 
@@ -43,13 +44,6 @@ std::vector<Tokens> limbs_of(const Tokens& a, std::size_t limbs) {
 
 }  // namespace
 
-Token get_temp(std::size_t i) {
-  // Written straight into the name: the bodies name a temporary in nearly every statement.
-  char name[24] = {'r'};
-  const std::to_chars_result end = std::to_chars(name + 1, name + sizeof name, i);
-  return Token::ident(std::string(name, end.ptr));
-}
-
 Tokens reduce_params(std::size_t limbs) {
   // Every word but r0 is rebound by the reduction; r0 is only read.
   const Template first("$r: u64");
@@ -60,7 +54,7 @@ Tokens reduce_params(std::size_t limbs) {
     const Template& param = i == 0 ? first : rest;
     Tokens& t = params.emplace_back();
     t.reserve(param.size());
-    param.fill_into(t, {{"r", get_temp(i)}});
+    param.fill_into(t, {{"r", word(i)}});
   }
   return join_commas(std::move(params));
 }
@@ -90,14 +84,14 @@ Tokens mont_impl(std::size_t limbs) {
   Tokens out;
   out.reserve(limbs * (first.size() + (limbs - 1) * step.size() + top.size() + store.size()));
   for (std::size_t i = 0; i < limbs; ++i) {
-    first.fill_into(out, {{"ri", get_temp(i)}});
+    first.fill_into(out, {{"ri", word(i)}});
     for (std::size_t j = 1; j < limbs; ++j) {
-      step.fill_into(out, {{"r", get_temp(i + j)}, {"j", indices[j]}});
+      step.fill_into(out, {{"r", word(i + j)}, {"j", indices[j]}});
     }
-    (i == 0 ? top_first : top).fill_into(out, {{"r", get_temp(i + limbs)}});
+    (i == 0 ? top_first : top).fill_into(out, {{"r", word(i + limbs)}});
   }
   for (std::size_t i = 0; i < limbs; ++i) {
-    store.fill_into(out, {{"i", indices[i]}, {"r", get_temp(i + limbs)}});
+    store.fill_into(out, {{"i", indices[i]}, {"r", word(i + limbs)}});
   }
   return out;
 }
@@ -117,11 +111,11 @@ Tokens mul_impl(Tokens a, Tokens b, std::size_t limbs) {
     carry0.fill_into(out, {});
     for (std::size_t j = 0; j < limbs; ++j) {
       (i == 0 ? mac_first : mac)
-          .fill_into(out, {{"r", get_temp(i + j)}, {"a", a_limbs[i]}, {"b", b_limbs[j]}});
+          .fill_into(out, {{"r", word(i + j)}, {"a", a_limbs[i]}, {"b", b_limbs[j]}});
     }
-    carry_out.fill_into(out, {{"r", get_temp(limbs + i)}});
+    carry_out.fill_into(out, {{"r", word(limbs + i)}});
   }
-  append(out, quote("self.mont_reduce($args);", {{"args", temps(limbs)}}));
+  append(out, quote("self.mont_reduce($args);", {{"args", mont_reduce_words(limbs)}}));
   return out;
 }
 
@@ -149,16 +143,16 @@ Tokens sqr_impl(Tokens a, std::size_t limbs) {
       carry0.fill_into(out, {});
       for (std::size_t j = i + 1; j < limbs; ++j) {
         (i == 0 ? mac_first : mac)
-            .fill_into(out, {{"r", get_temp(i + j)}, {"a", a_limbs[i]}, {"b", a_limbs[j]}});
+            .fill_into(out, {{"r", word(i + j)}, {"a", a_limbs[i]}, {"b", a_limbs[j]}});
       }
-      carry_out.fill_into(out, {{"r", get_temp(limbs + i)}});
+      carry_out.fill_into(out, {{"r", word(limbs + i)}});
     }
     // Double the cross products, most significant word first, so each word is shifted while
     // the word below still holds its unshifted value.
     const std::size_t top = 2 * limbs - 1;
-    append(out, quote("let $hi = $lo >> 63;", {{"hi", get_temp(top)}, {"lo", get_temp(top - 1)}}));
+    append(out, quote("let $hi = $lo >> 63;", {{"hi", word(top)}, {"lo", word(top - 1)}}));
     for (std::size_t w = top - 1; w > 1; --w) {
-      shift.fill_into(out, {{"hi", get_temp(w)}, {"lo", get_temp(w - 1)}});
+      shift.fill_into(out, {{"hi", word(w)}, {"lo", word(w - 1)}});
     }
     append(out, quote("let r1 = r1 << 1;"));
   }
@@ -167,16 +161,16 @@ Tokens sqr_impl(Tokens a, std::size_t limbs) {
       append(out,
              quote("let (r0, carry) = ::zelvor::derive::mac(0, $a, $a, 0);", {{"a", a_limbs[0]}}));
     } else {
-      square.fill_into(out, {{"r", get_temp(2 * i)}, {"a", a_limbs[i]}});
+      square.fill_into(out, {{"r", word(2 * i)}, {"a", a_limbs[i]}});
     }
-    add_carry.fill_into(out, {{"r", get_temp(2 * i + 1)}});
+    add_carry.fill_into(out, {{"r", word(2 * i + 1)}});
   }
   append(out, quote(R"rs(
     let mut ret = *self;
     ret.mont_reduce($args);
     ret
   )rs",
-                    {{"args", temps(limbs)}}));
+                    {{"args", mont_reduce_words(limbs)}}));
   return out;
 }
 

@@ -8,8 +8,9 @@
 
 namespace zelvor {
 
-// `r$i`.
-Token get_temp(std::size_t i);
+// The letter of the words `r0`, `r1`, … that the reduction, product and square bodies bind
+// (get_temp in tokens.hpp).
+constexpr char kWordTemp = 'r';
 // `r0: u64, mut r1: u64, …` for 2N parameters.
 Tokens reduce_params(std::size_t limbs);
 // `a.0[0usize], …, a.0[$N-1], 0, …, 0`.

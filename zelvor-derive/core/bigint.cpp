@@ -692,4 +692,10 @@ BigUint exp(BigUint base, const BigUint& exponent, const BigUint& modulus) {
   return acc;
 }
 
+std::string decimal_list(const std::vector<BigUint>& numbers) {
+  std::string out;
+  for (const BigUint& x : numbers) out += (out.empty() ? "" : ", ") + x.to_decimal();
+  return out;
+}
+
 }  // namespace zelvor

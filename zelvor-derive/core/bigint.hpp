@@ -117,4 +117,7 @@ class Montgomery {
 // base^exponent mod modulus, left to right over the exponent's big-endian bytes.
 BigUint exp(BigUint base, const BigUint& exponent, const BigUint& modulus);
 
+// The numbers in decimal, separated by ", " ("3, 5"), as the texts list them.
+std::string decimal_list(const std::vector<BigUint>& numbers);
+
 }  // namespace zelvor

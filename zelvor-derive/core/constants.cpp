@@ -50,23 +50,6 @@ Tokens byte_array(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-std::size_t limb_count(const BigUint& modulus) {
-  std::size_t limbs = 1;
-  BigUint twice = modulus << 1;
-  BigUint capacity = BigUint(1) << 64;
-  while (capacity < twice) {
-    if (limbs == std::numeric_limits<std::size_t>::max())
-      throw Stop(std::string(messages::kAddOverflow));
-    ++limbs;
-    capacity <<= 64;
-  }
-  return limbs;
-}
-
-void check_field_modulus(const BigUint& modulus) {
-  if (modulus.is_even() || modulus <= 2) throw Stop(std::string(messages::kEvenModulus));
-}
-
 BigUint montgomery_radix(const BigUint& modulus, std::size_t limbs) {
   return (BigUint(1) << (limbs * 64)) % modulus;
 }
@@ -96,10 +79,13 @@ Tokens biguint_to_u64_vec(BigUint value, std::size_t limbs) {
   return quote("[$content]", {{"content", std::move(content)}});
 }
 
-std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, const BigUint& modulus,
-                                                         std::size_t limbs, BigUint generator) {
-  const BigUint& m = modulus;
-  check_field_modulus(m);
+std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, const Params& params) {
+  params.require_field_modulus();
+  const BigUint& m = params.modulus.value;
+  const BigUint& generator = params.generator.value;
+  const std::size_t limbs = params.limbs;
+  const std::uint32_t s = params.s;
+  const BigUint& t = params.t;
 
   const std::size_t bytes = repr_bytes(limbs);
   // The bit count is a 32-bit number, like MODULUS_BITS.
@@ -116,20 +102,13 @@ std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, cons
   // (m + 1) / 2, and the constant must not depend on which one was computed.
   const BigUint two_inv = mont(inv(parse_fixed("2"), m), r, m);
 
-  BigUint t = m - parse_fixed("1");
-  std::uint32_t s = 0;
-  while (t.is_even()) {
-    t >>= 1;
-    ++s;
-  }
-
   const BigUint root = exp(generator, t, m);
   const BigUint root_of_unity_inv = mont(root_inverse(root, s, m), r, m);
   const BigUint root_of_unity = mont(root, r, m);
   const BigUint delta = mont(exp(generator, BigUint(1) << s, m), r, m);
   const BigUint generator_mont = mont(generator, r, m);
 
-  Tokens sqrt = sqrt_impl(name, m, t);
+  Tokens sqrt = sqrt_impl(name, params);
 
   const BigUint r2 = r * r % m;
   const std::vector<std::uint8_t> modulus_bytes =
@@ -248,9 +227,9 @@ Tokens sqrt_fixed_power(const BigUint& modulus) {
                {{"chain", power_of_self((modulus + 1) >> 2)}});
 }
 
-// Tonelli-Shanks with loop bounds fixed by S and every value-dependent choice a selection.
-Tokens sqrt_tonelli_shanks(const Token& name, const BigUint& t) {
-  Tokens w_expr = t == 1 ? quote("$Name::ONE", {{"Name", name}}) : power_of_self((t - 1) >> 1);
+// Tonelli-Shanks with loop bounds fixed by S and every value-dependent choice a selection;
+// `w_expr` is w = self^((t - 1) / 2).
+Tokens sqrt_tonelli_shanks(const Token& name, Tokens w_expr) {
   return quote(R"rs(
     use ::zelvor::derive::subtle::{ConditionallySelectable, ConstantTimeEq};
     let w = { $w_expr };
@@ -284,9 +263,16 @@ Tokens sqrt_tonelli_shanks(const Token& name, const BigUint& t) {
 
 }  // namespace
 
-Tokens sqrt_impl(const Token& name, const BigUint& modulus, const BigUint& t) {
-  if (modulus % parse_fixed("4") == parse_fixed("3")) return sqrt_fixed_power(modulus);
-  return sqrt_tonelli_shanks(name, t);
+Tokens sqrt_impl(const Token& name, const Params& params) {
+  switch (params.sqrt) {
+    case SqrtForm::FixedPower:
+      return sqrt_fixed_power(params.modulus.value);
+    case SqrtForm::TonelliShanks:
+      return sqrt_tonelli_shanks(name, power_of_self((params.t - 1) >> 1));
+    case SqrtForm::TonelliShanksOne:
+      return sqrt_tonelli_shanks(name, quote("$Name::ONE", {{"Name", name}}));
+  }
+  throw Stop("internal error: no such form of sqrt");
 }
 
 }  // namespace zelvor

@@ -352,8 +352,10 @@ Tokens field_trait(const Token& name, std::size_t limbs, Tokens invert_body, Tok
                 {"sqrt_body", std::move(sqrt_body)}});
 }
 
-Tokens prime_field_impl(const Token& name, const Token& repr, const BigUint& modulus,
-                        ReprEndianness endianness, std::size_t limbs, Tokens sqrt_body) {
+Tokens prime_field_impl(const Token& name, const Token& repr, const Params& params,
+                        Tokens sqrt_body) {
+  const std::size_t limbs = params.limbs;
+  const ReprEndianness endianness = params.endianness.value;
   const Tokens self_tokens{Token::ident("self")};
   const Tokens other_tokens{Token::ident("other")};
 
@@ -361,7 +363,7 @@ Tokens prime_field_impl(const Token& name, const Token& repr, const BigUint& mod
   Tokens reduce_params_list = reduce_params(limbs);
   Tokens square_body = sqr_impl(self_tokens, limbs);
   Tokens mul_body = mul_impl(self_tokens, other_tokens, limbs);
-  Tokens invert_body = inv_impl(self_tokens, modulus);
+  Tokens invert_body = inv_impl(self_tokens, params.modulus.value);
   Tokens reduce_body = mont_impl(limbs);
   Tokens self_reduce_args = mont_reduce_params(self_tokens, limbs);
   Tokens other_reduce_args = mont_reduce_params(other_tokens, limbs);

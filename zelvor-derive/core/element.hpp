@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "bigint.hpp"
+#include "params.hpp"
 #include "repr.hpp"
 #include "tokens.hpp"
 
@@ -24,7 +24,7 @@ Tokens field_trait(const Token& name, std::size_t limbs, Tokens invert_body, Tok
                    Tokens sqrt_body);
 
 // Every item of the element type, in output order.
-Tokens prime_field_impl(const Token& name, const Token& repr, const BigUint& modulus,
-                        ReprEndianness endianness, std::size_t limbs, Tokens sqrt_body);
+Tokens prime_field_impl(const Token& name, const Token& repr, const Params& params,
+                        Tokens sqrt_body);
 
 }  // namespace zelvor

@@ -4,18 +4,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "expansion.hpp"
 #include "tokens.hpp"
 
 namespace zelvor {
 
-// One derive invocation: the item's tokens in, the generated tokens (or a compile error) out.
-// Throws Stop for the stops of the attribute and item checks.
-Tokens prime_field(const Tokens& input);
+// One derive invocation: the item's tokens in, the generated tokens (or a compile error) and
+// their notes out. Throws Stop for the stops of the attribute and item checks.
+Expansion prime_field(const Tokens& input);
 
 // One invocation of the companion derive `PrimeFieldExtras`: the same item, the same three
 // attributes read the same way, and its own `PrimeFieldExtrasSkip`. Where the main derive would
 // stop it returns nothing, since that derive reports the stop; where the main derive returns a
 // compile error it returns the same one. Throws Stop for a malformed `PrimeFieldExtrasSkip`.
-Tokens prime_field_extras(const Tokens& input);
+Expansion prime_field_extras(const Tokens& input);
 
 }  // namespace zelvor

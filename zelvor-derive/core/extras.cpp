@@ -126,9 +126,9 @@ Tokens extras_marker(const Token& name) {
                {{"Name", Token::ident(name.text, kCallSite, name.raw)}});
 }
 
-Tokens const_constructors(const Token& name, const BigUint& modulus, std::size_t limbs,
-                          const ExtrasSkip& skip) {
-  const Tokens constants = montgomery_constants(modulus, limbs);
+Tokens const_constructors(const Token& name, const Params& params, const ExtrasSkip& skip) {
+  const std::size_t limbs = params.limbs;
+  const Tokens constants = montgomery_constants(params.modulus.value, limbs);
   Tokens methods;
   if (!skip.skips("from_decimal")) {
     append(methods, quote(R"rs(
@@ -324,12 +324,11 @@ Tokens feature_impls(const Token& name, const ExtrasSkip& skip) {
   return out;
 }
 
-Tokens prime_field_extras_impl(const Token& name, const BigUint& modulus, std::size_t limbs,
-                               const ExtrasSkip& skip) {
+Tokens prime_field_extras_impl(const Token& name, const Params& params, const ExtrasSkip& skip) {
   std::vector<Tokens> pieces;
   pieces.reserve(8);
   pieces.push_back(extras_marker(name));
-  pieces.push_back(const_constructors(name, modulus, limbs, skip));
+  pieces.push_back(const_constructors(name, params, skip));
   pieces.push_back(formatting_traits(name, skip));
   pieces.push_back(hash_impl(name, skip));
   pieces.push_back(reference_operators(name, skip));

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "bigint.hpp"
+#include "params.hpp"
 #include "tokens.hpp"
 
 namespace zelvor {
@@ -42,8 +42,7 @@ std::string extras_skip_names();
 Tokens extras_marker(const Token& name);
 // `impl $Name { pub const fn from_decimal …; pub const fn from_canonical_limbs … }`, with the
 // constants of the Montgomery conversion as literals; empty when both are skipped.
-Tokens const_constructors(const Token& name, const BigUint& modulus, std::size_t limbs,
-                          const ExtrasSkip& skip);
+Tokens const_constructors(const Token& name, const Params& params, const ExtrasSkip& skip);
 // Display, LowerHex, UpperHex.
 Tokens formatting_traits(const Token& name, const ExtrasSkip& skip);
 // Hash, from the canonical bytes.
@@ -59,7 +58,6 @@ Tokens integer_conversions(const Token& name, const ExtrasSkip& skip);
 Tokens feature_impls(const Token& name, const ExtrasSkip& skip);
 
 // Every item of the companion derive, in output order.
-Tokens prime_field_extras_impl(const Token& name, const BigUint& modulus, std::size_t limbs,
-                               const ExtrasSkip& skip);
+Tokens prime_field_extras_impl(const Token& name, const Params& params, const ExtrasSkip& skip);
 
 }  // namespace zelvor

@@ -1,4 +1,5 @@
-// Parsing of the derive's input item, the helper attribute lookup and the struct shape checks.
+// Parsing of the derive's input item, its attributes read as meta items, and the struct shape
+// checks.
 #include "item.hpp"
 
 #include <array>
@@ -266,15 +267,6 @@ void flatten_invisible(const Tokens& tokens, Tokens& out) {
   }
 }
 
-enum class MetaShape { Unreadable, Path, List, NameValue };
-
-struct Meta {
-  MetaShape shape = MetaShape::Unreadable;
-  bool is_single_ident = false;        // the path is one identifier, no `::`
-  std::string ident;                   // that identifier, when it is one (not raw)
-  std::optional<std::string> literal;  // name-value: the literal's source text, when it is a token
-};
-
 // A literal value as the meta parser takes it: a literal token, `true`/`false`, or a negative
 // number. Returns how many tokens it spans (0 when there is none).
 std::size_t literal_length(const Stream& s) {
@@ -290,39 +282,46 @@ std::size_t literal_length(const Stream& s) {
   return 0;
 }
 
-Meta read_meta(const Tokens& content) {
+// An attribute's contents as a meta item; nullopt when they read as none, or when its path is
+// not one plain identifier.
+std::optional<MetaAttr> read_meta(const Tokens& content) {
   Tokens flat;
   flatten_invisible(content, flat);
   Stream s{flat, 0, flat.size()};
-  Meta meta;
   bool leading_sep = s.peek_path_sep();
   if (leading_sep) s.pos += 2;
   std::size_t segments = 0;
   const Token* first = nullptr;
   for (;;) {
     const Token* t = s.peek();
-    if (t == nullptr || t->kind != TokenKind::Ident) return meta;  // a path ends with a segment
+    if (t == nullptr || t->kind != TokenKind::Ident)
+      return std::nullopt;  // a path ends with a segment
     if (first == nullptr) first = t;
     ++segments;
     ++s.pos;
     if (!s.peek_path_sep()) break;
     s.pos += 2;
   }
-  if (!leading_sep && segments == 1 && !first->raw) {
-    meta.is_single_ident = true;
-    meta.ident = first->text;
-  }
+  MetaAttr meta;
   if (s.at_end()) {
-    meta.shape = MetaShape::Path;
+    meta.shape = MetaAttr::Shape::Path;
+    meta.value_span = first->span;
   } else if (s.peek()->kind == TokenKind::Group && s.pos + 1 == s.end) {
-    meta.shape = MetaShape::List;
+    meta.shape = MetaAttr::Shape::List;
+    meta.value_span = s.peek()->span;
   } else if (s.peek_punct('=')) {
     ++s.pos;
     std::size_t length = literal_length(s);
-    if (length == 0 || s.pos + length != s.end) return Meta{};
-    meta.shape = MetaShape::NameValue;
+    if (length == 0 || s.pos + length != s.end) return std::nullopt;
+    meta.shape = MetaAttr::Shape::NameValue;
+    meta.value_span = s.peek()->span;
     if (length == 1 && s.peek()->kind == TokenKind::Literal) meta.literal = s.peek()->text;
+  } else {
+    return std::nullopt;
   }
+  // Read as a meta item, but named by no single identifier.
+  if (leading_sep || segments != 1 || first->raw) return std::nullopt;
+  meta.name = first->text;
   return meta;
 }
 
@@ -422,77 +421,46 @@ Item parse_item_at(const Tokens& tokens, std::size_t from, std::size_t* end) {
   return item;
 }
 
-std::optional<std::string> fetch_attr(std::string_view name, const std::vector<Attribute>& attrs) {
+std::vector<MetaAttr> meta_attrs(const std::vector<Attribute>& attrs) {
+  std::vector<MetaAttr> out;
   for (const Attribute& attr : attrs) {
-    Meta meta = read_meta(attr.content);
-    if (meta.shape == MetaShape::Unreadable) continue;
-    if (!meta.is_single_ident || meta.ident != name) continue;
-    if (meta.shape == MetaShape::NameValue && meta.literal) {
-      if (auto value = string_literal_value(*meta.literal)) return value;
-    }
-    throw Stop(messages::not_a_string(name));
-  }
-  return std::nullopt;
-}
-
-std::vector<const Attribute*> named_attrs(std::string_view name,
-                                          const std::vector<Attribute>& attrs) {
-  std::vector<const Attribute*> out;
-  for (const Attribute& attr : attrs) {
-    Meta meta = read_meta(attr.content);
-    if (meta.shape != MetaShape::Unreadable && meta.is_single_ident && meta.ident == name) {
-      out.push_back(&attr);
-    }
+    if (std::optional<MetaAttr> meta = read_meta(attr.content)) out.push_back(std::move(*meta));
   }
   return out;
 }
 
-SpanId attr_value_span(const Attribute& attr) {
-  Tokens flat;
-  flatten_invisible(attr.content, flat);
-  if (!flat.empty() && flat.back().kind == TokenKind::Literal) return flat.back().span;
-  return last_span(attr.tokens);
+CompileError compile_error_over(std::string message, const Tokens& piece) {
+  return {std::move(message), first_span(piece), last_span(piece)};
 }
 
-Tokens compile_error(const std::string& message, const Tokens& piece) {
-  SpanId first = first_span(piece);
-  SpanId last = last_span(piece);
-  Token text = string_lit(message);
-  text.span = last;
+Tokens compile_error(const CompileError& error) {
+  Token text = string_lit(error.message);
+  text.span = error.last;
   // The macro's name and `!` at the start of the piece, its braces and message at the end.
   Tokens out = quote("compile_error! { $message }", {{"message", std::move(text)}});
-  out[0].span = first;
-  out[1].span = first;
-  out[2].span = last;
+  out[0].span = error.first;
+  out[1].span = error.first;
+  out[2].span = error.last;
   return out;
 }
 
-Tokens compile_error(const std::string& message, SpanId span) {
-  Tokens out = quote("compile_error! { $message }", {{"message", string_lit(message)}});
-  out[0].span = span;
-  out[1].span = span;
-  out[2].span = span;
-  out[2].children[0].span = span;
-  return out;
-}
-
-std::optional<Tokens> validate_struct(const Item& item, std::size_t limbs) {
+std::optional<CompileError> validate_struct(const Item& item, std::size_t limbs) {
   std::string n = std::to_string(limbs);
   if (item.kind != ItemKind::Struct) {
-    return compile_error(std::string(messages::kOnlyStructs), item.tokens);
+    return compile_error_over(std::string(messages::kOnlyStructs), item.tokens);
   }
   if (item.shape != FieldsShape::Unnamed || item.fields.size() != 1) {
     std::string name = (item.ident.raw ? "r#" : "") + item.ident.text;
-    return compile_error(messages::not_one_array_field(name, n), {item.ident});
+    return compile_error_over(messages::not_one_array_field(name, n), {item.ident});
   }
   const Field& field = item.fields[0];
   Tokens elem;
   Tokens len;
   if (!split_array(field.ty, elem, len)) {
-    return compile_error(messages::field_not_an_array(n), field.tokens);
+    return compile_error_over(messages::field_not_an_array(n), field.tokens);
   }
   if (elem.size() != 1 || !elem[0].is_ident("u64")) {
-    return compile_error(messages::limbs_not_u64(n), field.ty);
+    return compile_error_over(messages::limbs_not_u64(n), field.ty);
   }
   // One pair of invisible delimiters is what a macro's `$len:expr` leaves around the literal.
   const Token* literal = nullptr;
@@ -503,22 +471,23 @@ std::optional<Tokens> validate_struct(const Item& item, std::size_t limbs) {
     literal = &len[0].children[0];
   }
   if (literal == nullptr) {
-    return compile_error(messages::length_not_a_literal(n), field.ty);
+    return compile_error_over(messages::length_not_a_literal(n), field.ty);
   }
   std::optional<BigUint> value = integer_literal_value(literal->text);
   if (!value || *value != BigUint(static_cast<std::uint64_t>(limbs))) {
-    return compile_error(messages::wrong_length(n), {*literal});
+    return compile_error_over(messages::wrong_length(n), {*literal});
   }
   if (!field.visibility.empty()) {
-    return compile_error(std::string(messages::kFieldPublic), field.visibility);
+    return compile_error_over(std::string(messages::kFieldPublic), field.visibility);
   }
   // A where clause alone bounds only concrete types, which hold or fail without the derive.
   if (!item.generics.empty()) {
     std::string name = (item.ident.raw ? "r#" : "") + item.ident.text;
-    return compile_error(messages::generics(name, n), item.generics);
+    return compile_error_over(messages::generics(name, n), item.generics);
   }
   for (const Attribute& attr : item.attrs) {
-    if (is_packed_repr(attr)) return compile_error(std::string(messages::kPacked), attr.tokens);
+    if (is_packed_repr(attr))
+      return compile_error_over(std::string(messages::kPacked), attr.tokens);
   }
   return std::nullopt;
 }

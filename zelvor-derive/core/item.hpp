@@ -1,4 +1,4 @@
-// The derive's input item, its helper attributes and the checks of its shape.
+// The derive's input item, its attributes as meta items, and the checks of its shape.
 #pragma once
 
 #include <cstddef>
@@ -53,26 +53,38 @@ Item parse_item(const Tokens& input);
 // as `parse_item` does when no such item starts there.
 Item parse_item_at(const Tokens& tokens, std::size_t from, std::size_t* end);
 
-// The string value of the first readable attribute named `name`; nullopt if there is none.
-// Throws Stop("attribute {name} should be a string") for any other shape of that attribute.
-std::optional<std::string> fetch_attr(std::string_view name, const std::vector<Attribute>& attrs);
+// An outer attribute that reads as a meta item whose path is one identifier, the form helper
+// attributes take: `#[name]`, `#[name(...)]` or `#[name = value]`.
+struct MetaAttr {
+  enum class Shape { Path, List, NameValue };
+  std::string name;  // the identifier (never a raw one)
+  Shape shape = Shape::Path;
+  std::optional<std::string> literal;  // name-value: the value's source text, when it is a literal
+  // Where the value is: the value's first token, the list's group, or the name of a bare path.
+  SpanId value_span = kCallSite;
+};
 
-// The attributes named `name` that read as meta items, in order: fetch_attr reads the first.
-std::vector<const Attribute*> named_attrs(std::string_view name,
-                                          const std::vector<Attribute>& attrs);
+// The attributes that read so, in source order; attributes of other forms (a path of several
+// segments, `#[name = some_constant]`) are passed over as the compiler's meta parser would.
+std::vector<MetaAttr> meta_attrs(const std::vector<Attribute>& attrs);
 
-// The span of an attribute's value: the literal of `#[name = "..."]`, otherwise the brackets.
-SpanId attr_value_span(const Attribute& attr);
+// A compile error: the message and the piece of the input it is attached to, by the spans of
+// the piece's first and last tokens.
+struct CompileError {
+  std::string message;
+  SpanId first = kCallSite;
+  SpanId last = kCallSite;
+};
+// The error over `piece` (the call site for an empty one).
+CompileError compile_error_over(std::string message, const Tokens& piece);
 
-// `compile_error! { "message" }` spanned over `piece` (first token's span on the identifier and
-// `!`, last token's span on the group and the literal).
-Tokens compile_error(const std::string& message, const Tokens& piece);
-// `compile_error! { "message" }` with every token at `span`.
-Tokens compile_error(const std::string& message, SpanId span);
+// `compile_error! { "message" }`: the first span on the identifier and `!`, the last on the
+// group and the literal, so that the compiler reports the message over the whole piece.
+Tokens compile_error(const CompileError& error);
 
 // The seven shape checks in order, then the two refusals of what could not compile (generic
-// parameters, `#[repr(packed)]`): nullopt when the struct is sound,
-// otherwise the compile-error tokens of the first failed check.
-std::optional<Tokens> validate_struct(const Item& item, std::size_t limbs);
+// parameters, `#[repr(packed)]`): nullopt when the struct is sound, otherwise the compile error
+// of the first failed check.
+std::optional<CompileError> validate_struct(const Item& item, std::size_t limbs);
 
 }  // namespace zelvor

@@ -58,10 +58,12 @@ inline std::string unwrap_err(std::string_view description) {
   return "called `Result::unwrap()` on an `Err` value: " + std::string(description);
 }
 
-// Core tests only.
+// The shim does not walk the item past `levels`, so the core's decoder gives this text for
+// the compiler's items too. Pinned by the shim's test
+// items_nested_past_the_cap_are_refused_with_a_message_about_the_item.
 inline std::string nested_too_deep(std::size_t levels) {
-  return "the item nests groups deeper than " + std::to_string(levels) + " levels: at most " +
-         std::to_string(levels) + " are supported";
+  return "PrimeField derive: the item nests groups more than " + std::to_string(levels) +
+         " levels deep";
 }
 
 // ---- Stops that sound input never reaches: internal faults, worded as the runtime panics of
@@ -142,23 +144,29 @@ inline constexpr std::string_view kExtrasSkipTwice =
 // field (the compiler prints "use of deprecated unit struct `…`: NOTE"). `name` is the struct's,
 // `g` the generator as written, `fix` what to write instead (one of the suggestions below).
 
-// `why`: one of the four reasons below, the verdict of the primality test (Baillie-PSW). Pinned
-// by: warnings_denied (a factor; not a strong probable prime to base 2), composite_spsp_lucas
-// and composite_spsp_every_base (strong pseudoprimes to base 2, and to every base up to 37,
-// that the Lucas test finds composite).
-inline std::string composite_modulus(std::string_view name, std::string_view why) {
-  return "the modulus of " + std::string(name) + " is not prime (" + std::string(why) +
+// `reason`: one of the four reasons below, the verdict of the primality test (Baillie-PSW).
+// Pinned by: warnings_denied (a factor; not a strong probable prime to base 2),
+// composite_spsp_lucas and composite_spsp_every_base (strong pseudoprimes to base 2, and to every
+// base up to 37, that the Lucas test finds composite).
+inline std::string composite_modulus(std::string_view name, std::string_view reason) {
+  return "the modulus of " + std::string(name) + " is not prime (it is " + std::string(reason) +
          "): " + std::string(name) +
          " is not a field, and its inverses and square roots are wrong; write a prime modulus";
 }
-inline std::string divisible_by(std::uint32_t p) {
-  return "it is divisible by " + std::to_string(p);
-}
-inline constexpr std::string_view kPerfectSquare = "it is a perfect square";
-inline constexpr std::string_view kNotStrongProbablePrime =
-    "it is not a strong probable prime to base 2";
+
+// The verdicts of the primality test, as the warning above and --explain's report word them:
+// why a number is composite, and the verdicts of a prime and of a number below 2 (the report's
+// only).
+inline std::string divisible_by(std::uint32_t p) { return "divisible by " + std::to_string(p); }
+inline constexpr std::string_view kPerfectSquare = "a perfect square";
+inline constexpr std::string_view kNotStrongProbablePrime = "not a strong probable prime to base 2";
 inline constexpr std::string_view kNotStrongLucasProbablePrime =
-    "it is a strong probable prime to base 2 but not a strong Lucas probable prime";
+    "a strong probable prime to base 2 but not a strong Lucas probable prime";
+inline constexpr std::string_view kProbablePrime = "probable prime (Baillie-PSW)";
+inline constexpr std::string_view kBelowTwo = "not prime";
+inline std::string composite(std::string_view reason) {
+  return "composite: " + std::string(reason);
+}
 
 // `sqrt_misses` as for residue_generator below. Pinned by: warnings_denied.
 inline std::string zero_generator(std::string_view g, std::string_view name, bool sqrt_misses,

@@ -575,4 +575,24 @@ bool generates(const BigUint& g, const BigUint& m, const std::vector<BigUint>& p
   return all;
 }
 
+std::optional<std::uint32_t> smallest_generator(const BigUint& m,
+                                                const std::vector<BigUint>& odd_primes,
+                                                const std::optional<BigUint>& cofactor,
+                                                std::uint32_t below, std::size_t max_powers) {
+  const BigUint m1 = m - 1;
+  std::size_t powers = 0;
+  for (std::uint32_t c = 2; c < below && BigUint(c) < m; ++c) {
+    // A generator is a non-residue. The Jacobi symbol spares the powers for every residue:
+    // where m - 1 holds every small prime, every candidate up to the largest of them is one.
+    if (jacobi(c, m) != -1) continue;
+    if (!odd_primes.empty()) {
+      if (powers++ == max_powers) return std::nullopt;
+      if (!missed_primes(c, m, odd_primes).empty()) continue;
+    }
+    if (cofactor && exp(c, m1 / *cofactor, m) == 1) continue;
+    return c;
+  }
+  return std::nullopt;
+}
+
 }  // namespace zelvor::numtheory

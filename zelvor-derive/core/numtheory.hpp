@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -93,5 +95,17 @@ std::vector<BigUint> missed_primes(const BigUint& g, const BigUint& m,
 // fills `missed` with the primes q for which g^((m-1)/q) = 1.
 bool generates(const BigUint& g, const BigUint& m, const std::vector<BigUint>& primes,
                std::vector<BigUint>* missed = nullptr);
+
+// The search for a generator of prime m, the derive's for its suggestion and --explain's for
+// its proof: the smallest c in [2, below), c < m, that is a quadratic non-residue (by its
+// Jacobi symbol, with no power) and has c^((m-1)/q) != 1 for every q of `odd_primes` (odd
+// primes dividing m - 1) and for `cofactor` (a prime dividing m - 1 whose exponent
+// (m - 1) / cofactor is short). Each candidate that needs the full powers of `odd_primes`
+// counts towards `max_powers`; nullopt once they are spent, or when no candidate passes. Given
+// every prime of m - 1, what it finds is the smallest generator.
+std::optional<std::uint32_t> smallest_generator(
+    const BigUint& m, const std::vector<BigUint>& odd_primes,
+    const std::optional<BigUint>& cofactor, std::uint32_t below,
+    std::size_t max_powers = std::numeric_limits<std::size_t>::max());
 
 }  // namespace zelvor::numtheory

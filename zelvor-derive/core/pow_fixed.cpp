@@ -3,7 +3,6 @@
 #include "pow_fixed.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -322,16 +321,6 @@ std::vector<Step> steps(const BigUint& e) {
   return out;
 }
 
-Token get_temp(std::size_t i) {
-  // Written straight into the token: a chain names hundreds of temporaries.
-  char name[24] = {'t'};
-  const std::to_chars_result end = std::to_chars(name + 1, name + sizeof name, i);
-  Token t;
-  t.kind = TokenKind::Ident;
-  t.text.assign(name, end.ptr);
-  return t;
-}
-
 Tokens generate(const Tokens& base, BigUint exponent) {
   const std::vector<Step> chain_steps = steps(exponent);
   // Lexed once per chain: re-lexing the same text for each of the hundreds of steps would
@@ -341,7 +330,7 @@ Tokens generate(const Tokens& base, BigUint exponent) {
   // Each temporary is named once and copied into the steps that read it.
   std::vector<Token> temps;
   temps.reserve(chain_steps.size() + 1);
-  for (std::size_t i = 0; i <= chain_steps.size(); ++i) temps.push_back(get_temp(i));
+  for (std::size_t i = 0; i <= chain_steps.size(); ++i) temps.push_back(get_temp(kChainTemp, i));
   Tokens out = quote("let $t0 = $base;", {{"t0", temps[0]}, {"base", base}});
   std::size_t total = out.size() + 1;
   for (const Step& s : chain_steps) total += (s.doubling() ? square : multiply).size();

@@ -21,8 +21,8 @@ std::vector<BigUint> chain(const BigUint& e);
 // Steps 1..L of the chain for e, each by the first (left, right) pair in search order.
 std::vector<Step> steps(const BigUint& e);
 
-// `t$i`.
-Token get_temp(std::size_t i);
+// The letter of a chain's temporaries `t0`, `t1`, … (get_temp in tokens.hpp).
+constexpr char kChainTemp = 't';
 // `let t0 = $base; let t1 = t0.square(); …` and the last temporary as the final expression.
 Tokens generate(const Tokens& base, BigUint exponent);
 

@@ -2,6 +2,7 @@
 #include "tokens.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <utility>
 
@@ -55,6 +56,17 @@ bool operator==(const Token& a, const Token& b) {
       return a.delimiter == b.delimiter && a.children == b.children;
   }
   return false;
+}
+
+Token get_temp(char letter, std::size_t i) {
+  // Written straight into the token: the bodies name a temporary in nearly every statement, and
+  // a chain hundreds of them.
+  char name[24] = {letter};
+  const std::to_chars_result end = std::to_chars(name + 1, name + sizeof name, i);
+  Token t;
+  t.kind = TokenKind::Ident;
+  t.text.assign(name, end.ptr);
+  return t;
 }
 
 bool can_be_raw(std::string_view name) {

@@ -8,11 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zelvor {
+#include "span.hpp"
 
-// Span ids index the caller's span table; 0 is the call site of the derive.
-using SpanId = std::uint32_t;
-constexpr SpanId kCallSite = 0;
+namespace zelvor {
 
 enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Group };
 enum class Spacing : std::uint8_t { Alone, Joint };
@@ -79,6 +77,10 @@ Token unsuffixed_lit(std::uint64_t v);
 // A string literal denoting `value` (escaped as needed), and a raw string literal `r"…"`.
 Token string_lit(std::string_view value);
 Token raw_string_lit(std::string_view value);
+
+// A numbered temporary of the emitted code, `$letter$i` at the call site: the reduction's words
+// `r0`, `r1`, … (arith.hpp) and a power chain's `t0`, `t1`, … (pow_fixed.hpp).
+Token get_temp(char letter, std::size_t i);
 
 // The deepest nesting of groups the core accepts, from text or from the wire: far beyond any
 // real item, and shallow enough for the recursive walks over token trees (copies, comparisons,

@@ -3,25 +3,16 @@
 #include "warnings.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "attributes.hpp"
-#include "constants.hpp"
 #include "messages.hpp"
 #include "numtheory.hpp"
 #include "template.hpp"
 
 namespace zelvor {
 namespace {
-
-std::string join(const std::vector<BigUint>& xs) {
-  std::string out;
-  for (const BigUint& x : xs) out += (out.empty() ? "" : ", ") + x.to_decimal();
-  return out;
-}
 
 // The primes of m - 1 the derive checks the orders against: the smallest odd ones below the
 // trial bound, at most kMaxOrderPrimes of them (the checks cost about the product's bits per
@@ -67,22 +58,15 @@ std::string suggestion(const BigUint& m) {
   const std::size_t limbs = m.limbs().size();
   const std::size_t max_powers = std::clamp<std::size_t>(2048 / (limbs * limbs), 2, 16);
   const GroupPrimes primes = group_primes(m, true);
-  const BigUint m1 = m - 1;
-  std::size_t powers = 0;
-  for (std::uint32_t c = 2; c < kMaxSuggestion && BigUint(c) < m; ++c) {
-    if (numtheory::jacobi(c, m) != -1) continue;
-    if (!primes.odd.empty()) {
-      if (powers++ == max_powers) break;
-      if (!numtheory::missed_primes(c, m, primes.odd).empty()) continue;
-    }
-    // The cofactor's exponent (m - 1) / P is the short, smooth part of m - 1.
-    if (primes.cofactor && exp(c, m1 / *primes.cofactor, m) == 1) continue;
-    return messages::write_generator(c, primes.complete);
-  }
-  return std::string(messages::kWriteAnyGenerator);
+  // The cofactor's exponent (m - 1) / P is the short, smooth part of m - 1.
+  const std::optional<std::uint32_t> c =
+      numtheory::smallest_generator(m, primes.odd, primes.cofactor, kMaxSuggestion, max_powers);
+  if (!c) return std::string(messages::kWriteAnyGenerator);
+  return messages::write_generator(*c, primes.complete);
 }
 
-// Why a modulus is composite, as the warning says it.
+}  // namespace
+
 std::string composite_reason(const numtheory::Primality& p) {
   using V = numtheory::Primality::Verdict;
   switch (p.verdict) {
@@ -94,12 +78,14 @@ std::string composite_reason(const numtheory::Primality& p) {
       return std::string(messages::kNotStrongProbablePrime);
     case V::Lucas:
       return std::string(messages::kNotStrongLucasProbablePrime);
-    case V::BelowTwo:  // an odd modulus above 2 is neither
+    case V::BelowTwo:
     case V::ProbablePrime:
       break;
   }
   return "";
 }
+
+namespace {
 
 bool is_lint_attr(const Attribute& attr) {
   const Tokens& c = attr.content;
@@ -112,63 +98,68 @@ bool is_lint_attr(const Attribute& attr) {
 
 }  // namespace
 
-std::vector<ParamWarning> parameter_warnings(const Item& item, const BigUint& modulus,
-                                             const BigUint& generator,
+namespace {
+
+// What the generator of a field with a prime modulus draws: a generator that is 0 or not below
+// m, then one that is a square or misses a subgroup of `missed`, each saying what to write
+// instead.
+void generator_warnings(const std::string& name, const Params& params,
+                        const std::vector<BigUint>& missed,
+                        std::optional<std::uint32_t> smallest_generator,
+                        std::vector<ParamWarning>& out) {
+  const BigUint& m = params.modulus.value;
+  const BigUint& generator = params.generator.value;
+  const BigUint g = generator % m;
+  const bool zero = g.is_zero();
+  const bool residue = !zero && numtheory::jacobi(g, m) == 1;
+  const bool misses = !zero && !missed.empty();
+  const auto warn = [&](ParamWarning::Kind kind, std::string note) {
+    out.push_back(
+        {std::string(params.generator.name), params.generator.span, std::move(note), kind});
+  };
+  const std::string written = generator.to_decimal();
+  if (!zero && generator >= m) {
+    warn(ParamWarning::Kind::GeneratorNotBelow,
+         messages::generator_not_below(written, name, g.to_decimal()));
+  }
+  if (!zero && !residue && !misses) return;
+  const std::string fix =
+      smallest_generator ? messages::write_generator(*smallest_generator, true) : suggestion(m);
+  // A fixed power needs no generator.
+  const bool tonelli_shanks = params.sqrt != SqrtForm::FixedPower;
+  if (zero) {
+    warn(ParamWarning::Kind::ZeroGenerator,
+         messages::zero_generator(written, name, tonelli_shanks, fix));
+  } else if (residue) {
+    warn(ParamWarning::Kind::ResidueGenerator,
+         messages::residue_generator(written, name, tonelli_shanks, fix));
+  } else {
+    warn(ParamWarning::Kind::SubgroupGenerator,
+         messages::subgroup_generator(written, name, decimal_list(missed), fix));
+  }
+}
+
+}  // namespace
+
+std::vector<ParamWarning> parameter_warnings(std::string_view struct_name, const Params& params,
                                              std::optional<std::uint32_t> smallest_generator) {
   std::vector<ParamWarning> out;
-  const std::string& name = item.ident.text;
-  const BigUint& m = modulus;
-  // The three helpers in the order of attributes::kHelpers; the derive has read the first of each.
-  std::array<std::vector<const Attribute*>, 3> given;
-  for (std::size_t i = 0; i < given.size(); ++i)
-    given[i] = named_attrs(attributes::kHelpers[i], item.attrs);
-  const SpanId modulus_span = attr_value_span(*given[0].front());
-  const SpanId generator_span = attr_value_span(*given[1].front());
-
-  const BigUint g = generator % m;
-  const numtheory::FieldCheck check = numtheory::check_field(m, g, group_primes(m, false).odd);
-  if (!check.primality.prime()) {
-    out.push_back({std::string(attributes::kModulus), modulus_span,
+  const std::string name(struct_name);
+  const BigUint& m = params.modulus.value;
+  const numtheory::FieldCheck check =
+      numtheory::check_field(m, params.generator.value % m, group_primes(m, false).odd);
+  if (check.primality.prime()) {
+    generator_warnings(name, params, check.missed, smallest_generator, out);
+  } else {
+    out.push_back({std::string(params.modulus.name), params.modulus.span,
                    messages::composite_modulus(name, composite_reason(check.primality)),
                    ParamWarning::Kind::CompositeModulus});
-  } else {
-    const bool zero = g.is_zero();
-    const bool residue = !zero && numtheory::jacobi(g, m) == 1;
-    const std::vector<BigUint>& missed = check.missed;
-    std::string fix;  // what to write instead of a generator flagged below
-    if (zero || residue || !missed.empty()) {
-      fix =
-          smallest_generator ? messages::write_generator(*smallest_generator, true) : suggestion(m);
-    }
-    const std::string written = generator.to_decimal();
-    const auto generator_warning = [&](ParamWarning::Kind kind, std::string note) {
-      out.push_back({std::string(attributes::kGenerator), generator_span, std::move(note), kind});
-    };
-    // For m = 3 (mod 4) sqrt is a fixed power, which needs no generator.
-    const bool tonelli_shanks = numtheory::trailing_zeros(m - 1) > 1;
-    if (zero) {
-      generator_warning(ParamWarning::Kind::ZeroGenerator,
-                        messages::zero_generator(written, name, tonelli_shanks, fix));
-    } else if (generator >= m) {
-      generator_warning(ParamWarning::Kind::GeneratorNotBelow,
-                        messages::generator_not_below(written, name, g.to_decimal()));
-    }
-    if (residue) {
-      generator_warning(ParamWarning::Kind::ResidueGenerator,
-                        messages::residue_generator(written, name, tonelli_shanks, fix));
-    } else if (!zero && !missed.empty()) {
-      generator_warning(ParamWarning::Kind::SubgroupGenerator,
-                        messages::subgroup_generator(written, name, join(missed), fix));
-    }
   }
-  for (std::size_t h = 0; h < given.size(); ++h) {
-    if (given[h].size() < 2) continue;
-    const std::string helper(attributes::kHelpers[h]);
-    // The first one is a string, or the derive would have stopped.
-    const std::string used = string_lit(fetch_attr(helper, item.attrs).value_or("")).text;
-    for (std::size_t i = 1; i < given[h].size(); ++i) {
-      out.push_back({helper, attr_value_span(*given[h][i]),
-                     messages::repeated_attribute(helper, used),
+  for (const Given* given : params.given()) {
+    const std::string helper(given->name);
+    const std::string used = string_lit(given->text).text;
+    for (const SpanId span : given->ignored) {
+      out.push_back({helper, span, messages::repeated_attribute(helper, used),
                      ParamWarning::Kind::RepeatedAttribute});
     }
   }

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "bigint.hpp"
 #include "item.hpp"
+#include "numtheory.hpp"
+#include "params.hpp"
 #include "tokens.hpp"
 
 namespace zelvor {
@@ -34,14 +36,19 @@ struct ParamWarning {
 // prove that a generator misses a subgroup, cheaply; when none is found the derive stays quiet.
 constexpr std::uint32_t kWarnTrialBound = 1u << 10;
 
-// The warnings for a field of `modulus` (odd, above 2) and `generator` as written, in the
-// order of the attributes: the modulus, the generator, then every repeated helper attribute.
-// A composite modulus draws only its own warning: a ring that is not a field has no generator
-// to suggest. The generator warnings suggest `smallest_generator` when it is given (a full
-// check of m - 1 has proved it the smallest), otherwise what the derive's bounded search finds.
+// The warnings for the field `struct_name` of `params` (a field modulus), in the order of the
+// attributes: the modulus, the generator, then every repeated helper attribute. A composite
+// modulus draws only its own warning: a ring that is not a field has no generator to suggest.
+// The generator warnings suggest `smallest_generator` when it is given (a full check of m - 1
+// has proved it the smallest), otherwise what the derive's bounded search finds.
 std::vector<ParamWarning> parameter_warnings(
-    const Item& item, const BigUint& modulus, const BigUint& generator,
+    std::string_view struct_name, const Params& params,
     std::optional<std::uint32_t> smallest_generator = std::nullopt);
+
+// Why the primality test found a number composite, in the words of messages.hpp ("divisible by
+// 7"): the warning of a composite modulus and --explain's report both say it so. Empty for a
+// prime, and for a number below 2, which is composite for no reason worth a word.
+std::string composite_reason(const numtheory::Primality& primality);
 
 // One item per warning, each under the struct's lint attributes so that an `allow` on the
 // struct reaches it; empty for no warnings.

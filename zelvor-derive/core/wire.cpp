@@ -6,6 +6,7 @@
 
 #include "chars.hpp"
 #include "lexer.hpp"
+#include "messages.hpp"
 #include "stop.hpp"
 
 namespace zelvor::wire {
@@ -345,6 +346,9 @@ class Reader {
 
   Tokens stream(std::size_t depth) {
     if (depth > kMaxDepth) {
+      // An input that deep is an item the derive refuses, whose groups the shim stops walking
+      // there; a result that deep is malformed.
+      if (!texts_) throw Stop(messages::nested_too_deep(kMaxDepth));
       fail("groups nested deeper than " + std::to_string(kMaxDepth));
     }
     const std::size_t at = pos_;
@@ -364,6 +368,28 @@ class Reader {
       }
     }
     return tokens;
+  }
+
+  std::vector<Note> notes() {
+    const std::size_t at = pos_;
+    const std::uint32_t count = u32("note count");
+    // The smallest note: a level, a span and an empty text.
+    if (count > left() / (1 + 4 + 4)) {
+      fail("note count " + std::to_string(count) + " exceeds the " + std::to_string(left()) +
+               " bytes left",
+           at);
+    }
+    std::vector<Note> out;
+    out.reserve(count);
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const std::uint8_t level = u8("note level");
+      if (level > static_cast<std::uint8_t>(Note::Level::Warning)) {
+        fail("note level " + std::to_string(level), pos_ - 1);
+      }
+      const SpanId span = u32("note span");
+      out.push_back({static_cast<Note::Level>(level), span, text("note")});
+    }
+    return out;
   }
 
   void end() {
@@ -467,18 +493,26 @@ Tokens decode_input(const std::uint8_t* data, std::size_t len) {
   return tokens;
 }
 
-Bytes encode_tokens_result(const Tokens& tokens) {
+Bytes encode_tokens_result(const Expansion& expansion) {
   Writer w;
   w.header();
   w.u8(static_cast<std::uint8_t>(Status::Tokens));
-  w.stream(tokens, 0, true);
+  w.stream(expansion.tokens, 0, true);
+  if (expansion.notes.size() > UINT32_MAX) throw Stop("internal error: wire: too many notes");
+  w.u32(static_cast<std::uint32_t>(expansion.notes.size()));
+  for (const Note& note : expansion.notes) {
+    w.u8(static_cast<std::uint8_t>(note.level));
+    w.u32(note.span);
+    w.text(note.text);
+  }
   return w.take();
 }
 
-Bytes encode_stop_result(const std::string& message) {
+Bytes encode_stop_result(const std::string& message, SpanId span) {
   Writer w;
   w.header();
   w.u8(static_cast<std::uint8_t>(Status::Stop));
+  w.u32(span);
   if (is_utf8(message)) {
     w.text(message);
   } else {
@@ -498,9 +532,11 @@ Result decode_result(const std::uint8_t* data, std::size_t len) {
   Result result;
   const std::uint8_t status = r.u8("status");
   if (status == static_cast<std::uint8_t>(Status::Tokens)) {
-    result.tokens = r.stream(0);
+    result.expansion.tokens = r.stream(0);
+    result.expansion.notes = r.notes();
   } else if (status == static_cast<std::uint8_t>(Status::Stop)) {
     result.stopped = true;
+    result.span = r.u32("stop span");
     result.message = r.text("stop message");
   } else {
     r.fail("status " + std::to_string(status));

@@ -576,7 +576,7 @@ pub fn prime_field_extras(input: proc_macro::TokenStream) -> proc_macro::TokenSt
 /// The wire format's constants, kept in step with `core/wire.hpp`, which describes the format.
 mod wire {
     pub const MAGIC: &[u8; 4] = b"ZLVR";
-    pub const VERSION: u32 = 2;
+    pub const VERSION: u32 = 3;
     pub const MAX_DEPTH: usize = 512;
 
     pub const KIND_IDENT: u8 = 0;
@@ -596,6 +596,10 @@ mod wire {
 
     pub const STATUS_TOKENS: u8 = 0;
     pub const STATUS_STOP: u8 = 1;
+
+    /// The levels of the notes after an expansion's tokens, which the shim passes over.
+    pub const NOTE_ERROR: u8 = 0;
+    pub const NOTE_WARNING: u8 = 1;
 
     /// Span id of the derive's call site; id i + 1 is the i-th recorded span.
     pub const CALL_SITE: u32 = 0;
@@ -629,7 +633,7 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
 /// One invocation of the derive behind `entry`.
 fn expand_with(input: TokenStream, entry: Entry) -> Result<TokenStream, String> {
     let mut spans = Vec::new();
-    let buffer = encode(input, &mut spans)?;
+    let buffer = encode(input, &mut spans);
     let mut output_len = 0usize;
     // SAFETY: `entry` is one of the core's entries, which read exactly `buffer.len()` bytes and
     // write `output_len`; they never unwind (every exception is caught on the core's side).
@@ -655,26 +659,20 @@ fn expand_with(input: TokenStream, entry: Entry) -> Result<TokenStream, String> 
 }
 
 /// The input buffer: header and the item's tokens; every token's span is pushed to `spans`.
-/// An item nested deeper than the core accepts is refused here, with a message about the item.
-fn encode(input: TokenStream, spans: &mut Vec<Span>) -> Result<Vec<u8>, String> {
+fn encode(input: TokenStream, spans: &mut Vec<Span>) -> Vec<u8> {
     let mut out = Vec::with_capacity(1024);
     out.extend_from_slice(wire::MAGIC);
     out.extend_from_slice(&wire::VERSION.to_le_bytes());
-    encode_stream(input, spans, &mut out, 0)?;
-    Ok(out)
+    encode_stream(input, spans, &mut out, 0);
+    out
 }
 
-fn encode_stream(
-    stream: TokenStream,
-    spans: &mut Vec<Span>,
-    out: &mut Vec<u8>,
-    depth: usize,
-) -> Result<(), String> {
+fn encode_stream(stream: TokenStream, spans: &mut Vec<Span>, out: &mut Vec<u8>, depth: usize) {
+    // Deeper than the core accepts: the walk stops at an empty stream, which the core refuses
+    // with its message about the item, so that the text has one source.
     if depth > wire::MAX_DEPTH {
-        return Err(format!(
-            "PrimeField derive: the item nests groups more than {} levels deep",
-            wire::MAX_DEPTH
-        ));
+        out.extend_from_slice(&0u32.to_le_bytes());
+        return;
     }
     // The count is patched in once the stream has been walked.
     let count_at = out.len();
@@ -719,12 +717,11 @@ fn encode_stream(
                     Delimiter::Bracket => wire::DELIM_BRACKET,
                     Delimiter::None => wire::DELIM_NONE,
                 });
-                encode_stream(group.stream(), spans, out, depth + 1)?;
+                encode_stream(group.stream(), spans, out, depth + 1);
             }
         }
     }
     out[count_at..count_at + 4].copy_from_slice(&count.to_le_bytes());
-    Ok(())
 }
 
 fn push_text(out: &mut Vec<u8>, text: &str) {
@@ -757,8 +754,17 @@ fn decode_result(bytes: &[u8], spans: &[Span]) -> Result<Outcome, String> {
         ));
     }
     let outcome = match r.u8("status")? {
-        wire::STATUS_TOKENS => Outcome::Tokens(r.stream(0)?),
-        wire::STATUS_STOP => Outcome::Stop(r.text("stop message")?.to_owned()),
+        wire::STATUS_TOKENS => {
+            let tokens = r.stream(0)?;
+            r.notes()?;
+            Outcome::Tokens(tokens)
+        }
+        wire::STATUS_STOP => {
+            // Where the stop is matters to tools only; the compiler shows a derive's panic at
+            // the derive.
+            r.span()?;
+            Outcome::Stop(r.text("stop message")?.to_owned())
+        }
         status => return Err(format!("status {status}")),
     };
     if r.pos != bytes.len() {
@@ -814,6 +820,22 @@ impl<'a> Reader<'a> {
                 .copied()
                 .ok_or_else(|| format!("span id {id} out of range")),
         }
+    }
+
+    /// Checks the notes that follow an expansion's tokens. They repeat for tools what the tokens
+    /// report to the compiler (a compile error, the warning items), so nothing is kept.
+    fn notes(&mut self) -> Result<(), String> {
+        let count = self.u32("note count")?;
+        for _ in 0..count {
+            let at = self.pos;
+            match self.u8("note level")? {
+                wire::NOTE_ERROR | wire::NOTE_WARNING => {}
+                level => return Err(format!("note level {level} at byte {at}")),
+            }
+            self.span()?;
+            self.text("note")?;
+        }
+        Ok(())
     }
 
     fn stream(&mut self, depth: usize) -> Result<TokenStream, String> {

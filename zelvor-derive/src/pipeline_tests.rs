@@ -31,11 +31,13 @@ fn positions(stream: &TokenStream, out: &mut Vec<(String, usize, usize)>) {
     }
 }
 
-/// A result buffer holding the input's own tokens: what an identity generator would return.
+/// A result buffer holding the input's own tokens and no notes: what an identity generator
+/// would return.
 fn echo_result(input: &[u8]) -> Vec<u8> {
     let mut out = input[..8].to_vec();
     out.push(wire::STATUS_TOKENS);
     out.extend_from_slice(&input[8..]);
+    out.extend_from_slice(&0u32.to_le_bytes());
     out
 }
 
@@ -51,7 +53,7 @@ fn codec_round_trip_keeps_tokens_and_spans() {
     for case in cases {
         let input = tokens(case);
         let mut spans = Vec::new();
-        let bytes = encode(input.clone(), &mut spans).unwrap();
+        let bytes = encode(input.clone(), &mut spans);
         let rebuilt = match decode_result(&echo_result(&bytes), &spans) {
             Ok(Outcome::Tokens(t)) => t,
             Ok(Outcome::Stop(m)) => panic!("{case}: unexpected stop {m}"),
@@ -70,7 +72,7 @@ fn codec_keeps_none_delimited_groups() {
     let inner = Group::new(Delimiter::None, tokens("u64"));
     let input: TokenStream = [TokenTree::from(inner)].into_iter().collect();
     let mut spans = Vec::new();
-    let bytes = encode(input, &mut spans).unwrap();
+    let bytes = encode(input, &mut spans);
     let Ok(Outcome::Tokens(rebuilt)) = decode_result(&echo_result(&bytes), &spans) else {
         panic!("round trip failed");
     };
@@ -99,9 +101,14 @@ fn codec_rejects_malformed_results() {
             "version 1",
         ),
         (
-            "version 3",
-            [&b"ZLVR"[..], &3u32.to_le_bytes(), &[0, 0, 0, 0, 0]].concat(),
-            "version 3",
+            "version 2",
+            [&b"ZLVR"[..], &2u32.to_le_bytes(), &[0, 0, 0, 0, 0]].concat(),
+            "version 2",
+        ),
+        (
+            "version 4",
+            [&b"ZLVR"[..], &4u32.to_le_bytes(), &[0, 0, 0, 0, 0]].concat(),
+            "version 4",
         ),
         ("bad status", with(&[7]), "status 7"),
         (
@@ -146,7 +153,11 @@ fn codec_rejects_malformed_results() {
             ]),
             "raw",
         ),
-        ("not utf-8", with(&[1, 1, 0, 0, 0, 0xff]), "UTF-8"),
+        (
+            "not utf-8",
+            with(&[1, 0, 0, 0, 0, 1, 0, 0, 0, 0xff]),
+            "UTF-8",
+        ),
         (
             "bad literal",
             with(&[0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, b'"']),
@@ -154,10 +165,36 @@ fn codec_rejects_malformed_results() {
         ),
         (
             "truncated message",
-            with(&[1, 9, 0, 0, 0, b'a']),
+            with(&[1, 0, 0, 0, 0, 9, 0, 0, 0, b'a']),
             "truncated",
         ),
-        ("trailing", with(&[0, 0, 0, 0, 0, 0]), "unexpected bytes"),
+        ("stop without a span", with(&[1, 0, 0]), "truncated"),
+        (
+            "stop span out of range",
+            with(&[1, 2, 0, 0, 0, 1, 0, 0, 0, b'a']),
+            "span id 2",
+        ),
+        ("no notes", with(&[0, 0, 0, 0, 0]), "note count"),
+        (
+            "bad note level",
+            with(&[0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0]),
+            "note level 2",
+        ),
+        (
+            "note span out of range",
+            with(&[0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 3, 0, 0, 0, 0, 0, 0, 0]),
+            "span id 3",
+        ),
+        (
+            "cut note",
+            with(&[0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 4, 0, 0, 0, b'a']),
+            "truncated",
+        ),
+        (
+            "trailing",
+            with(&[0, 0, 0, 0, 0, 0, 0, 0, 0, 0]),
+            "unexpected bytes",
+        ),
         (
             "text not utf-8",
             with(&[0, 1, 0, 0, 0, 4, 2, 0, 0, 0, b'a', 0xff]),
@@ -207,6 +244,8 @@ fn result_of(entries: &[&[u8]]) -> Vec<u8> {
     for entry in entries {
         out.extend_from_slice(entry);
     }
+    // No notes.
+    out.extend_from_slice(&0u32.to_le_bytes());
     out
 }
 
@@ -542,6 +581,7 @@ fn pipeline_and_cli_agree() {
     }
 }
 
+/// The panic of an item nested past the cap is the core's text: the shim stops walking there.
 #[test]
 fn pipeline_and_cli_agree_on_the_companion() {
     let attrs = "#[PrimeFieldModulus = \"18446744069414584321\"]\n#[PrimeFieldGenerator = \"7\"]\n\
@@ -584,13 +624,20 @@ fn items_nested_past_the_cap_are_refused_with_a_message_about_the_item() {
             let group = Group::new(Delimiter::Parenthesis, stream);
             stream = [TokenTree::from(group)].into_iter().collect();
         }
-        stream
+        let mut item = tokens("struct Fp");
+        item.extend([TokenTree::from(Group::new(Delimiter::Parenthesis, stream))]);
+        item.extend(tokens(";"));
+        item
     };
-    let mut spans = Vec::new();
-    assert!(encode(nested(wire::MAX_DEPTH), &mut spans).is_ok());
-    let err = encode(nested(wire::MAX_DEPTH + 1), &mut Vec::new()).unwrap_err();
+    // One level for the field list: the innermost group is at the cap.
     assert_eq!(
-        err,
-        "PrimeField derive: the item nests groups more than 512 levels deep"
+        expand(nested(wire::MAX_DEPTH - 1)).unwrap_err(),
+        "Please supply a PrimeFieldModulus attribute"
     );
+    for depth in [wire::MAX_DEPTH, 2 * wire::MAX_DEPTH] {
+        assert_eq!(
+            expand(nested(depth)).unwrap_err(),
+            "PrimeField derive: the item nests groups more than 512 levels deep"
+        );
+    }
 }

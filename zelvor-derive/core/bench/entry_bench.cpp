@@ -128,11 +128,11 @@ void BM_Entry(benchmark::State& state) {
   const zelvor::Tokens input = item(state.range(0));
   std::size_t tokens = 0;
   for (auto _ : state) {
-    zelvor::Tokens out = zelvor::prime_field(input);
+    zelvor::Tokens out = zelvor::prime_field(input).tokens;
     tokens = out.size();
     benchmark::DoNotOptimize(out.data());
   }
-  const zelvor::Tokens out = zelvor::prime_field(input);
+  const zelvor::Tokens out = zelvor::prime_field(input).tokens;
   state.counters["tokens"] = static_cast<double>(count_tokens(out));
   state.counters["top_level_trees"] = static_cast<double>(tokens);
   state.counters["text_bytes"] = static_cast<double>(zelvor::print(out).size());

@@ -6,20 +6,16 @@
 #include <initializer_list>
 #include <sstream>
 
-#include "attributes.hpp"
-#include "constants.hpp"
-#include "item.hpp"
 #include "messages.hpp"
 #include "numtheory.hpp"
+#include "params.hpp"
 #include "pow_fixed.hpp"
-#include "stop.hpp"
 
 namespace zelvor::explain {
 
 using numtheory::factor;
 using numtheory::generates;
 using numtheory::primality;
-using numtheory::trailing_zeros;
 
 ChainCost chain_cost(const BigUint& exponent) {
   ChainCost cost;
@@ -29,28 +25,29 @@ ChainCost chain_cost(const BigUint& exponent) {
   return cost;
 }
 
-Report analyse(std::string name, const BigUint& modulus, const BigUint& generator) {
-  const BigUint& m = modulus;
-  if (m.is_even() || m <= 2) throw Stop(std::string(messages::kEvenModulus));
+Report analyse(std::string name, const Params& params) {
+  params.require_field_modulus();
+  const BigUint& m = params.modulus.value;
+  const BigUint& generator = params.generator.value;
   Report r;
   r.name = std::move(name);
   r.modulus = m;
   r.generator = generator;
+  r.generator_span = params.generator.span;
   r.bits = m.bits();
-  r.limbs = limb_count(m);
+  r.limbs = params.limbs;
   r.shave_bits = 64 * r.limbs - r.bits;
+  r.s = params.s;
+  r.t = params.t;
+  r.sqrt = params.sqrt;
   const BigUint m1 = m - 1;
-  r.s = trailing_zeros(m1);
-  r.t = m1 >> r.s;
 
   r.inversion = chain_cost(m - 2);
-  if (r.s == 1) {  // m = 3 (mod 4)
-    r.sqrt = SqrtBody::FixedPower;
+  if (r.sqrt == SqrtForm::FixedPower) {
     r.sqrt_chain = chain_cost((m + 1) >> 2);
     r.sqrt_rounds = {0, 1};  // the check sqrt * sqrt == self
   } else {
-    r.sqrt = r.t == 1 ? SqrtBody::TonelliShanksOne : SqrtBody::TonelliShanks;
-    if (r.t != 1) r.sqrt_chain = chain_cost((r.t - 1) >> 1);
+    if (r.sqrt == SqrtForm::TonelliShanks) r.sqrt_chain = chain_cost((r.t - 1) >> 1);
     // Round max_v squares b once, max_v - 2 times in its inner loop, and z once, and
     // multiplies twice; x = self * w, b = x * w and the final check add three products.
     const std::size_t s = r.s;
@@ -71,16 +68,12 @@ Report analyse(std::string name, const BigUint& modulus, const BigUint& generato
   const bool none_missed = generates(g, m, primes, &r.missed_factors);
   if (!r.group_order->complete()) return r;
   r.full_generator = none_missed;
-  for (std::uint32_t c = 1; c < kGeneratorSearchBound && BigUint(c) < m; ++c) {
-    // A generator is a non-residue. The Jacobi symbol spares a power per prime of m - 1 for
-    // every residue: where m - 1 holds every small prime, every candidate up to the largest
-    // of them is a residue.
-    if (numtheory::jacobi(BigUint(c), m) != -1) continue;
-    if (generates(BigUint(c), m, primes)) {
-      r.smallest_generator = BigUint(c);
-      break;
-    }
+  // 2 is a non-residue's own: the search checks it by the Jacobi symbol.
+  std::vector<BigUint> odd;
+  for (const BigUint& q : primes) {
+    if (q != 2) odd.push_back(q);
   }
+  r.smallest_generator = numtheory::smallest_generator(m, odd, std::nullopt, kGeneratorSearchBound);
   return r;
 }
 
@@ -106,35 +99,16 @@ std::string factors_text(const Factorization& f) {
 }
 
 std::string primality_text(const Primality& p) {
-  using V = Primality::Verdict;
-  switch (p.verdict) {
-    case V::ProbablePrime:
-      return "probable prime (Baillie-PSW)";
-    case V::BelowTwo:
-      return "not prime";
-    case V::SmallFactor:
-      return "composite: divisible by " + std::to_string(p.factor);
-    case V::MillerRabin:
-      return "composite: not a strong probable prime to base 2";
-    case V::Square:
-      return "composite: a perfect square";
-    case V::Lucas:
-      return "composite: a strong probable prime to base 2 but not a strong Lucas probable prime";
-  }
-  return "";
-}
-
-std::string join(const std::vector<BigUint>& xs) {
-  std::string out;
-  for (const BigUint& x : xs) out += (out.empty() ? "" : ", ") + x.to_decimal();
-  return out;
+  if (p.prime()) return std::string(messages::kProbablePrime);
+  if (p.verdict == Primality::Verdict::BelowTwo) return std::string(messages::kBelowTwo);
+  return messages::composite(composite_reason(p));
 }
 
 std::string smallest_text(const Report& r) {
   if (!r.smallest_generator) {
     return "no generator below " + std::to_string(kGeneratorSearchBound);
   }
-  return "the smallest generator is " + r.smallest_generator->to_decimal();
+  return "the smallest generator is " + std::to_string(*r.smallest_generator);
 }
 
 }  // namespace
@@ -154,28 +128,28 @@ std::string render(const Report& r, const std::string& where) {
   line("S", std::to_string(r.s) + " (m - 1 = 2^S * t, t odd)");
   line("t", "0x" + r.t.to_hex() + " (" + std::to_string(r.t.bits()) + " bits)");
   switch (r.sqrt) {
-    case SqrtBody::FixedPower:
+    case SqrtForm::FixedPower:
       line("sqrt", "fixed power self^((m + 1) / 4), since m = 3 (mod 4)");
       break;
-    case SqrtBody::TonelliShanks:
+    case SqrtForm::TonelliShanks:
       line("sqrt", "fixed-count Tonelli-Shanks, since m = 1 (mod 4); w = self^((t - 1) / 2)");
       break;
-    case SqrtBody::TonelliShanksOne:
+    case SqrtForm::TonelliShanksOne:
       line("sqrt",
            "fixed-count Tonelli-Shanks, since m = 1 (mod 4); w = " + r.name + "::ONE, since t = 1");
       break;
   }
   line("inversion chain", "self^(m - 2): " + cost_text(r.inversion));
   switch (r.sqrt) {
-    case SqrtBody::FixedPower:
+    case SqrtForm::FixedPower:
       line("sqrt chain",
            "self^((m + 1) / 4): " + cost_text(r.sqrt_chain) + "; the check adds 1 multiplication");
       break;
-    case SqrtBody::TonelliShanks:
+    case SqrtForm::TonelliShanks:
       line("sqrt chain", "self^((t - 1) / 2): " + cost_text(r.sqrt_chain) + "; the " +
                              std::to_string(r.s) + " rounds add " + cost_text(r.sqrt_rounds));
       break;
-    case SqrtBody::TonelliShanksOne:
+    case SqrtForm::TonelliShanksOne:
       line("sqrt chain",
            "none; the " + std::to_string(r.s) + " rounds take " + cost_text(r.sqrt_rounds));
       break;
@@ -200,14 +174,15 @@ std::string render(const Report& r, const std::string& where) {
   } else if (!r.full_generator) {
     line("group",
          "g does not generate the whole multiplicative group (g^((m - 1) / q) = 1 for q = " +
-             join(r.missed_factors) + "); the " + std::to_string(r.group_order->cofactor.bits()) +
+             decimal_list(r.missed_factors) + "); the " +
+             std::to_string(r.group_order->cofactor.bits()) +
              "-bit composite part of m - 1 is not checked");
   } else if (*r.full_generator) {
     line("group", "g generates the whole multiplicative group; " + smallest_text(r));
   } else {
     line("group",
          "g does not generate the whole multiplicative group (g^((m - 1) / q) = 1 for q = " +
-             join(r.missed_factors) + "); " + smallest_text(r));
+             decimal_list(r.missed_factors) + "); " + smallest_text(r));
   }
   return o.str();
 }
@@ -236,9 +211,9 @@ std::vector<Finding> beyond_derive(const Report& r, const std::vector<ParamWarni
     const std::string fix = smallest ? messages::write_generator(*smallest, true)
                                      : std::string(messages::kWriteAnyGenerator);
     out.push_back(
-        {attributes::kGenerator,
+        {r.generator_span,
          std::string(kMark) + messages::subgroup_generator(r.generator.to_decimal(), r.name,
-                                                           join(r.missed_factors), fix)});
+                                                           decimal_list(r.missed_factors), fix)});
   }
   return out;
 }
@@ -251,8 +226,7 @@ std::optional<std::string> unchecked_note(const Report& r) {
 }
 
 std::optional<std::uint32_t> proven_smallest_generator(const Report& r) {
-  if (!r.smallest_generator) return std::nullopt;
-  return static_cast<std::uint32_t>(r.smallest_generator->low_u64());
+  return r.smallest_generator;
 }
 
 }  // namespace zelvor::explain

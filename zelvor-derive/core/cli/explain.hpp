@@ -13,6 +13,7 @@
 
 #include "bigint.hpp"
 #include "numtheory.hpp"
+#include "params.hpp"
 #include "warnings.hpp"
 
 namespace zelvor::explain {
@@ -31,8 +32,6 @@ ChainCost chain_cost(const BigUint& exponent);
 
 // ---- The report ------------------------------------------------------------------------------
 
-enum class SqrtBody { FixedPower, TonelliShanks, TonelliShanksOne };
-
 // The search for the smallest generator stops below this.
 constexpr std::uint32_t kGeneratorSearchBound = 1u << 16;
 
@@ -40,13 +39,14 @@ constexpr std::uint32_t kGeneratorSearchBound = 1u << 16;
 struct Report {
   std::string name;  // the struct's identifier
   BigUint modulus;
-  BigUint generator;  // as written (may be >= m)
+  BigUint generator;                  // as written (may be >= m)
+  SpanId generator_span = kCallSite;  // its literal
   std::size_t bits = 0;
   std::size_t limbs = 0;
   std::size_t shave_bits = 0;
   std::uint32_t s = 0;
   BigUint t;
-  SqrtBody sqrt = SqrtBody::FixedPower;
+  SqrtForm sqrt = SqrtForm::FixedPower;
   ChainCost inversion;    // self^(m - 2)
   ChainCost sqrt_chain;   // self^((m + 1) / 4), or w = self^((t - 1) / 2)
   ChainCost sqrt_rounds;  // Tonelli-Shanks: everything besides the chain, for the S rounds
@@ -57,20 +57,21 @@ struct Report {
   std::vector<BigUint> missed_factors;       // primes q found with g^((m-1)/q) = 1
   // Set only for a prime modulus with m - 1 fully factored.
   std::optional<bool> full_generator;
-  std::optional<BigUint> smallest_generator;  // nullopt when none below the search bound
+  std::optional<std::uint32_t> smallest_generator;  // nullopt when none below the search bound
 };
 
-// Computes the report; throws Stop for an even modulus or one below 3.
-Report analyse(std::string name, const BigUint& modulus, const BigUint& generator);
+// Computes the report of the field `name` of `params`; throws the stop of a modulus that makes no
+// field.
+Report analyse(std::string name, const Params& params);
 // The report's lines, each indented by two blanks and ending in a newline. `where` is the
 // struct's location, for the heading.
 std::string render(const Report& report, const std::string& where);
 // What the full checks find beyond `derive`, the derive's own warnings for the same field: a
 // generator that misses a subgroup of a prime of m - 1 that the derive does not try. (The
 // derive's primality test is the same as the report's.) Each is the derive's text for that
-// problem, marked as this check's, for the helper attribute it is about.
+// problem, marked as this check's, at the literal of the attribute it is about.
 struct Finding {
-  std::string_view attr;
+  SpanId span;
   std::string text;
 };
 std::vector<Finding> beyond_derive(const Report& report, const std::vector<ParamWarning>& derive);

@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -29,10 +28,11 @@
 #include "abi.hpp"
 #include "attributes.hpp"
 #include "cli/explain.hpp"
+#include "cli/options.hpp"
+#include "expansion.hpp"
 #include "item.hpp"
 #include "lexer.hpp"
-#include "literals.hpp"
-#include "messages.hpp"
+#include "params.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 #include "warnings.hpp"
@@ -149,16 +149,6 @@ wire::Result expand(Entry entry, const Tokens& input) {
   return result;
 }
 
-// The message of an output that is exactly `compile_error! { "message" }`.
-std::optional<std::string> compile_error_message(const Tokens& out) {
-  if (out.size() != 3 || !out[0].is_ident("compile_error") || !out[1].is_punct('!') ||
-      !out[2].is_group(Delimiter::Brace) || out[2].children.size() != 1 ||
-      out[2].children[0].kind != TokenKind::Literal) {
-    return std::nullopt;
-  }
-  return string_literal_value(out[2].children[0].text);
-}
-
 // An executable `rustfmt` in a directory of PATH.
 std::optional<std::string> find_rustfmt() {
   const char* path = std::getenv("PATH");
@@ -208,36 +198,6 @@ std::optional<std::string> rustfmt(const std::string& rustfmt_path, const std::s
   return out;
 }
 
-// The attribute a stop is about: the one the entry read for the helper the message names.
-// None when the message names no helper, or says that the helper is missing.
-std::optional<SpanId> attr_of_stop(const std::string& message, const Item& item) {
-  for (std::string_view name : attributes::kExtrasHelpers) {
-    if (message == messages::missing_attribute(name)) return std::nullopt;
-    const std::size_t at = message.find(name);
-    const std::size_t after = at + name.size();
-    // A whole word: `PrimeFieldGenerator` is not `PrimeFieldGen...` of another name.
-    if (at == std::string::npos ||
-        (after < message.size() && std::isalnum(static_cast<unsigned char>(message[after])))) {
-      continue;
-    }
-    // The first attribute of that name that `fetch_attr` reads, as the entry did.
-    for (const Attribute& attr : item.attrs) {
-      if (attr.content.empty() || !attr.content[0].is_ident(name)) continue;
-      try {
-        if (fetch_attr(name, {attr})) return attr.tokens[0].span;
-      } catch (const Stop&) {
-        return attr.tokens[0].span;
-      }
-    }
-  }
-  return std::nullopt;
-}
-
-// The value of a number attribute of an item that expanded, so it holds one.
-BigUint number(const Item& item, std::string_view name) {
-  return *parse_decimal(*fetch_attr(name, item.attrs)).value;
-}
-
 class Expander {
  public:
   Expander(std::string path, SpanTable spans) : path_(std::move(path)), spans_(std::move(spans)) {}
@@ -249,32 +209,24 @@ class Expander {
     return path_ + ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
   }
 
-  // The site's expansion by `entry`, or nullopt after printing its error: a stop at the
-  // attribute it is about, or else at the item's name; a compile error where its tokens point.
-  std::optional<Tokens> expanded(const DeriveSite& site,
-                                 Entry entry = zelvor_core_prime_field) const {
+  // The site's expansion by `entry`, or nullopt after printing its error where the core says
+  // it is: a stop at the literal of the attribute it is about, or else at the derive; a compile
+  // error where the compiler reports it.
+  std::optional<Expansion> expanded(const DeriveSite& site,
+                                    Entry entry = zelvor_core_prime_field) const {
     wire::Result result = expand(entry, site.input);
     if (result.stopped) {
-      const SpanId at = attr_of_stop(result.message, site.item).value_or(site.item.ident.span);
-      std::cerr << where(at, site.derive_span) << ": error: " << result.message << "\n";
+      std::cerr << where(result.span, site.derive_span) << ": error: " << result.message << "\n";
       return std::nullopt;
     }
-    if (std::optional<std::string> message = compile_error_message(result.tokens)) {
-      std::cerr << where(result.tokens[0].span, site.derive_span) << ": error: " << *message
-                << "\n";
-      return std::nullopt;
+    bool failed = false;
+    for (const Note& note : result.expansion.notes) {
+      if (note.level != Note::Level::Error) continue;
+      std::cerr << where(note.span, site.derive_span) << ": error: " << note.text << "\n";
+      failed = true;
     }
-    return std::move(result.tokens);
-  }
-
-  // The derive's warnings for a site that expanded: the texts it gives the compiler, each at
-  // the literal it is about, suggesting `smallest_generator` when a full check proved it. An
-  // expanded field has an odd modulus above 2, as they need.
-  std::vector<ParamWarning> derive_warnings(
-      const DeriveSite& site,
-      std::optional<std::uint32_t> smallest_generator = std::nullopt) const {
-    return parameter_warnings(site.item, number(site.item, attributes::kModulus),
-                              number(site.item, attributes::kGenerator), smallest_generator);
+    if (failed) return std::nullopt;
+    return std::move(result.expansion);
   }
 
   void warn(SpanId span, SpanId fallback, const std::string& text,
@@ -298,17 +250,17 @@ class Expander {
   // derive accepts what it warns about. Where the main derive fails, the companion adds nothing
   // or repeats its compile error, so it is not run.
   bool run(const DeriveSite& site) const {
-    std::optional<Tokens> main;
+    std::optional<Expansion> main;
     if (site.main && !(main = expanded(site))) return false;
-    std::optional<Tokens> extras;
+    std::optional<Expansion> extras;
     if (site.extras_span && !(extras = expanded(site, zelvor_core_prime_field_extras))) {
       return false;
     }
     if (main) {
-      print_expansion(site, attributes::kDerive, *main);
-      for (const ParamWarning& w : derive_warnings(site)) warn(w.span, site.derive_span, w.note);
+      print_expansion(site, attributes::kDerive, main->tokens);
+      for (const Note& note : main->notes) warn(note.span, site.derive_span, note.text);
     }
-    if (extras) print_expansion(site, attributes::kExtrasDerive, *extras);
+    if (extras) print_expansion(site, attributes::kExtrasDerive, extras->tokens);
     return true;
   }
 
@@ -321,23 +273,18 @@ class Expander {
     // The companion's items have no parameters of their own to explain.
     if (!site.main) return true;
     if (!expanded(site)) return false;
-    const explain::Report report =
-        explain::analyse(site.item.ident.text, number(site.item, attributes::kModulus),
-                         number(site.item, attributes::kGenerator));
-    const std::vector<ParamWarning> warnings =
-        derive_warnings(site, explain::proven_smallest_generator(report));
+    // Read as the core read them, since the item expanded.
+    const Params params = read_params(site.item);
+    const explain::Report report = explain::analyse(site.item.ident.text, params);
+    const std::vector<ParamWarning> warnings = parameter_warnings(
+        site.item.ident.text, params, explain::proven_smallest_generator(report));
     std::cout << explain::render(report, where(site.item.ident.span, site.derive_span))
               << std::flush;
     for (const ParamWarning& w : warnings) warn(w.span, site.derive_span, w.note);
-    const SpanId generator =
-        attr_value_span(*named_attrs(attributes::kGenerator, site.item.attrs).front());
     const std::vector<explain::Finding> extra = explain::beyond_derive(report, warnings);
-    for (const explain::Finding& f : extra) {
-      warn(attr_value_span(*named_attrs(f.attr, site.item.attrs).front()), site.derive_span,
-           f.text);
-    }
+    for (const explain::Finding& f : extra) warn(f.span, site.derive_span, f.text);
     if (const std::optional<std::string> note = explain::unchecked_note(report)) {
-      warn(generator, site.derive_span, *note, "note");
+      warn(params.generator.span, site.derive_span, *note, "note");
     }
     return warnings.empty() && extra.empty();
   }
@@ -363,22 +310,11 @@ std::optional<std::string> read_file(const std::string& path) {
 
 struct Options {
   bool explain = false;
-  bool help = false;
-  std::string file;
 };
 
-// One declared flag: the usage line and the help are written from these.
-struct Flag {
-  std::string_view name;
-  std::string_view alias;  // empty when there is none
-  std::string_view help;
-  bool Options::*set;
-};
-
-constexpr Flag kFlags[] = {
+constexpr cli::Flag<Options> kFlags[] = {
     {"--explain", "", "print each field's parameters and check its modulus and generator",
      &Options::explain},
-    {"--help", "-h", "print this help", &Options::help},
 };
 
 constexpr const char* kSummary =
@@ -395,65 +331,28 @@ constexpr const char* kExitStatus =
     "--explain) drew a warning, 2 for a usage error or a file that cannot be read, lexed or\n"
     "split into items.\n";
 
-std::string usage() { return "usage: zelvor-expand [--explain] FILE\n"; }
-
-std::string help() {
-  std::string text = usage() + "\n" + kSummary + "\nOptions:\n";
-  for (const Flag& f : kFlags) {
-    std::string names(f.name);
-    if (!f.alias.empty()) names += ", " + std::string(f.alias);
-    names.resize(16, ' ');
-    text += "  " + names + std::string(f.help) + "\n";
-  }
-  return text + "\n" + kExitStatus;
-}
-
-// The options in any order around the one FILE; `--` ends the options. Nullopt, after printing
-// why, for a usage error.
-std::optional<Options> parse_options(const std::vector<std::string>& args) {
-  Options options;
-  bool have_file = false;
-  bool flags_done = false;
-  for (const std::string& arg : args) {
-    if (!flags_done && arg == "--") {
-      flags_done = true;
-      continue;
-    }
-    if (!flags_done && arg.size() > 1 && arg[0] == '-') {
-      const Flag* flag = nullptr;
-      for (const Flag& f : kFlags) {
-        if (arg == f.name || arg == f.alias) flag = &f;
-      }
-      if (flag == nullptr) {
-        std::cerr << "error: unknown option " << arg << "\n" << usage();
-        return std::nullopt;
-      }
-      options.*(flag->set) = true;
-      continue;
-    }
-    if (have_file) {
-      std::cerr << "error: more than one FILE\n" << usage();
-      return std::nullopt;
-    }
-    options.file = arg;
-    have_file = true;
-  }
-  if (!have_file && !options.help) {
-    std::cerr << usage();
-    return std::nullopt;
-  }
-  return options;
-}
-
 int run(int argc, char** argv) {
-  const std::optional<Options> options =
-      parse_options(std::vector<std::string>(argv + 1, argv + argc));
-  if (!options) return kBadInput;
-  if (options->help) {
-    std::cout << help();
+  const cli::CommandLine<Options> command_line("zelvor-expand", kFlags, "FILE");
+  const cli::Arguments<Options> args =
+      command_line.parse(std::vector<std::string>(argv + 1, argv + argc));
+  if (!args.error.empty()) {
+    std::cerr << "error: " << args.error << "\n" << command_line.usage();
+    return kBadInput;
+  }
+  if (args.help) {
+    std::cout << command_line.usage() << "\n"
+              << kSummary << "\nOptions:\n"
+              << command_line.options_help() << "\n"
+              << kExitStatus;
     return kOk;
   }
-  const std::string& path = options->file;
+  if (args.operands.size() != 1) {
+    std::cerr << (args.operands.empty() ? "" : "error: more than one FILE\n")
+              << command_line.usage();
+    return kBadInput;
+  }
+  const Options& options = args.options;
+  const std::string& path = args.operands[0];
   const std::optional<std::string> source = read_file(path);
   if (!source) {
     std::cerr << "error: cannot read " << path << "\n";
@@ -483,10 +382,10 @@ int run(int argc, char** argv) {
     std::cerr << "no #[derive(PrimeField)] item in " << path << "\n";
     return kOk;
   }
-  if (!options->explain) expander.format_with(find_rustfmt());
+  if (!options.explain) expander.format_with(find_rustfmt());
   bool all_good = true;
   for (const DeriveSite& site : sites) {
-    all_good = (options->explain ? expander.report(site) : expander.run(site)) && all_good;
+    all_good = (options.explain ? expander.report(site) : expander.run(site)) && all_good;
   }
   return all_good ? kOk : kFailed;
 }

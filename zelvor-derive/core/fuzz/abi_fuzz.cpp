@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       decodes = false;
     }
     FUZZ_CHECK(!decodes || result.message.rfind("internal error", 0) != 0);
-  } else if (!fuzz::has_invisible_group(result.tokens)) {
+  } else if (!fuzz::has_invisible_group(result.expansion.tokens)) {
     // The expansion is text the compiler can read back.
-    FUZZ_CHECK(lex(print(result.tokens)) == result.tokens);
+    FUZZ_CHECK(lex(print(result.expansion.tokens)) == result.expansion.tokens);
   }
   return 0;
 }

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "abi.hpp"
-#include "constants.hpp"
 #include "fuzz_check.hpp"
 #include "item.hpp"
 #include "lexer.hpp"
 #include "literals.hpp"
+#include "params.hpp"
 #include "stop.hpp"
 #include "tokens.hpp"
 #include "wire.hpp"
@@ -157,19 +157,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (result.stopped) {
     // Only malformed buffers are internal errors, and lexed text never makes one.
     FUZZ_CHECK(result.message.rfind("internal error", 0) != 0);
-  } else if (!fuzz::has_invisible_group(result.tokens)) {
-    FUZZ_CHECK(lex(print(result.tokens)) == result.tokens);
+  } else if (!fuzz::has_invisible_group(result.expansion.tokens)) {
+    FUZZ_CHECK(lex(print(result.expansion.tokens)) == result.expansion.tokens);
   }
   // The companion adds nothing where the main derive stops, and repeats its compile error.
   wire::Result extras = fuzz::run_core(input.data(), input.size(), zelvor_core_prime_field_extras);
+  const Tokens& main_tokens = result.expansion.tokens;
+  const Tokens& extras_tokens = extras.expansion.tokens;
   if (result.stopped) {
-    FUZZ_CHECK(!extras.stopped && extras.tokens.empty());
-  } else if (!result.tokens.empty() && result.tokens[0].is_ident("compile_error")) {
-    FUZZ_CHECK(!extras.stopped && extras.tokens == result.tokens);
+    FUZZ_CHECK(!extras.stopped && extras_tokens.empty());
+  } else if (!main_tokens.empty() && main_tokens[0].is_ident("compile_error")) {
+    FUZZ_CHECK(!extras.stopped && extras_tokens == main_tokens);
   } else if (extras.stopped) {
     FUZZ_CHECK(extras.message.rfind("internal error", 0) != 0);
-  } else if (!fuzz::has_invisible_group(extras.tokens)) {
-    FUZZ_CHECK(lex(print(extras.tokens)) == extras.tokens);
+  } else if (!fuzz::has_invisible_group(extras_tokens)) {
+    FUZZ_CHECK(lex(print(extras_tokens)) == extras_tokens);
   }
   return 0;
 }

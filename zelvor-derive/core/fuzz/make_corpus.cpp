@@ -207,14 +207,20 @@ std::vector<wire::Bytes> result_seeds() {
   };
   return {
       wire::encode_tokens_result(
-          name_at(lex("impl ::zelvor::Field for Fp { fn f(&self) -> Fp { Fp([0u64; 4usize]) } } "
-                      "impl<'a> Fp { const R: &'a [u64] = &[1u64]; } #[doc = r\"d\"] type X = Fp;"),
-                  3)),
-      wire::encode_tokens_result(lex("fn f() -> u8 { 'a: loop { break 'a 1u8; } } x::y ..= -1")),
+          {name_at(
+               lex("impl ::zelvor::Field for Fp { fn f(&self) -> Fp { Fp([0u64; 4usize]) } } "
+                   "impl<'a> Fp { const R: &'a [u64] = &[1u64]; } #[doc = r\"d\"] type X = Fp;"),
+               3),
+           {{Note::Level::Warning, 3, "the generator 4 of Fp is a quadratic residue"}}}),
       wire::encode_tokens_result(
-          {Token::ident("compile_error", 2), Token::punct('!', Spacing::Alone, 2),
-           Token::group(Delimiter::Brace, {Token::literal("\"no\"", 2)}, 2)}),
+          {lex("fn f() -> u8 { 'a: loop { break 'a 1u8; } } x::y ..= -1"), {}}),
+      wire::encode_tokens_result(
+          {{Token::ident("compile_error", 2), Token::punct('!', Spacing::Alone, 2),
+            Token::group(Delimiter::Brace, {Token::literal("\"no\"", 2)}, 2)},
+           {{Note::Level::Error, 2, "no"}}}),
       wire::encode_stop_result("Please supply a PrimeFieldModulus attribute"),
+      wire::encode_stop_result(
+          "PrimeFieldModulus should be a number: invalid digit found in string", 1),
   };
 }
 

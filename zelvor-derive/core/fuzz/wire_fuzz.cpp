@@ -33,14 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const wire::Result result = wire::decode_result(data, size);
     if (result.stopped) {
-      FUZZ_CHECK(wire::encode_stop_result(result.message) == wire::Bytes(data, data + size));
+      FUZZ_CHECK(wire::encode_stop_result(result.message, result.span) ==
+                 wire::Bytes(data, data + size));
     } else {
       // A result's texts can be written in many ways, the encoder's in one: what it writes
       // decodes to the same tokens and spans, and writes again to the same bytes.
-      const wire::Bytes again = wire::encode_tokens_result(result.tokens);
+      const wire::Bytes again = wire::encode_tokens_result(result.expansion);
       const wire::Result back = wire::decode_result(again.data(), again.size());
-      FUZZ_CHECK(same_with_spans(back.tokens, result.tokens));
-      FUZZ_CHECK(wire::encode_tokens_result(back.tokens) == again);
+      FUZZ_CHECK(same_with_spans(back.expansion.tokens, result.expansion.tokens));
+      FUZZ_CHECK(wire::encode_tokens_result(back.expansion) == again);
     }
   } catch (const Stop&) {
   }

@@ -31,13 +31,6 @@ Tokens last_tokens(const Tokens& tokens, std::size_t count) {
                 tokens.end());
 }
 
-TEST(ArithTemp, DecimalNamesWithoutPadding) {
-  EXPECT_TOKENS(Tokens{get_temp(0)}, "r0");
-  EXPECT_TOKENS(Tokens{get_temp(9)}, "r9");
-  EXPECT_TOKENS(Tokens{get_temp(10)}, "r10");
-  EXPECT_TOKENS(Tokens{get_temp(17)}, "r17");
-}
-
 TEST(ArithReduceParams, OnlyFirstWordIsImmutable) {
   EXPECT_TOKENS(reduce_params(1), "r0: u64, mut r1: u64");
   EXPECT_TOKENS(reduce_params(2), "r0: u64, mut r1: u64, mut r2: u64, mut r3: u64");
@@ -324,7 +317,7 @@ BodyShape shape_of(const Tokens& body, std::set<std::string> bound) {
 
 std::set<std::string> all_temps(std::size_t limbs) {
   std::set<std::string> names;
-  for (std::size_t i = 0; i < 2 * limbs; ++i) names.insert(get_temp(i).text);
+  for (std::size_t i = 0; i < 2 * limbs; ++i) names.insert(get_temp(kWordTemp, i).text);
   return names;
 }
 
@@ -503,7 +496,7 @@ class Interpreter {
     if (parts.size() != 2 * modulus_.size()) fail("wrong argument count", args);
     std::map<std::string, std::uint64_t> params;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      params[get_temp(i).text] = word(eval(parts[i], frame), parts[i]);
+      params[get_temp(kWordTemp, i).text] = word(eval(parts[i], frame), parts[i]);
     }
     Limbs out = run(reduce_body_, {{"self", frame.arrays.at(target)}}, params).at("self");
     // `reduce`: one conditional subtraction of the modulus.

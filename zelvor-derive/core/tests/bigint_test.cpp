@@ -282,6 +282,13 @@ TEST(BigintTest, LongDecimalTextRoundTrips) {
   }
 }
 
+TEST(BigintTest, DecimalList) {
+  EXPECT_EQ(zelvor::decimal_list({}), "");
+  EXPECT_EQ(zelvor::decimal_list({BigUint(3)}), "3");
+  EXPECT_EQ(zelvor::decimal_list({BigUint(3), BigUint(0), (BigUint(1) << 64) + 1}),
+            "3, 0, 18446744073709551617");
+}
+
 TEST(BigintTest, KnownValues) {
   const BigUint p521 = (BigUint(1) << 521) - 1;
   EXPECT_EQ(p521.bits(), 521u);

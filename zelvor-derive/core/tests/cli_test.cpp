@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -100,19 +101,20 @@ TEST_F(CliTest, ErrorsAndExitStatus) {
        "no #[derive(PrimeField)] item in FILE\n"},
       {"other derives only", "#[derive(PrimeFieldX, NotPrimeField)]\nstruct A;\n", 0,
        "no #[derive(PrimeField)] item in FILE\n"},
-      // A stop points at the attribute it is about, or at the item when that is missing.
+      // A stop points at the literal of the attribute it is about, or at the derive when that
+      // is missing (every stop: StopsWhereTheCoreSays).
       {"stop", "#[derive(PrimeField)]\nstruct Fp([u64; 1]);\n", 1,
-       "FILE:2:8: error: Please supply a PrimeFieldModulus attribute\n"},
+       "FILE:1:10: error: Please supply a PrimeFieldModulus attribute\n"},
       {"stop on an attribute",
        "#[derive(PrimeField)]\n#[PrimeFieldModulus = \"7\"]\n#[PrimeFieldGenerator = \"3\"]\n"
        "#[PrimeFieldReprEndianness = \"middle\"]\nstruct Fp([u64; 1]);\n",
-       1, "FILE:4:1: error: PrimeFieldReprEndianness should be 'big' or 'little': ()\n"},
+       1, "FILE:4:30: error: PrimeFieldReprEndianness should be 'big' or 'little': ()\n"},
       // The first readable attribute of the name is the one read; an unreadable one before
       // it is skipped.
       {"stop on the attribute read",
        "#[derive(PrimeField)]\n#[PrimeFieldModulus = 7 8]\n#[PrimeFieldModulus = 7]\n"
        "struct Fp([u64; 1]);\n",
-       1, "FILE:3:1: error: attribute PrimeFieldModulus should be a string\n"},
+       1, "FILE:3:23: error: attribute PrimeFieldModulus should be a string\n"},
       // The derive attribute is not handed over, so the item begins at the next attribute.
       {"compile error on the item",
        "#[derive(PrimeField)]\n" + std::string(kAttrs) + "enum Fp { A }\n", 1,
@@ -125,7 +127,7 @@ TEST_F(CliTest, ErrorsAndExitStatus) {
        "fn f() {\n  #[derive(::zelvor::PrimeField)]\n" +
            std::string(kAttrs) + "  union U { x: u64 }\n}\n",
        1,
-       "FILE:3:10: error: Please supply a PrimeFieldModulus attribute\n"
+       "FILE:2:12: error: Please supply a PrimeFieldModulus attribute\n"
        "FILE:7:1: error: PrimeField derive only works for structs.\n"},
       {"does not lex", "fn main() { \"unterminated }\n", 2, "FILE: error: cannot lex"},
       // What the core's item parser says, at the derive.
@@ -143,14 +145,14 @@ TEST_F(CliTest, ErrorsAndExitStatus) {
       {"companion's own stop",
        "#[derive(PrimeFieldExtras)]\n" + std::string(kAttrs) +
            "#[PrimeFieldExtrasSkip(Hash)]\nstruct Fp([u64; 1]);\n",
-       1, "FILE:5:1: error: attribute PrimeFieldExtrasSkip should be a string\n"},
+       1, "FILE:5:23: error: attribute PrimeFieldExtrasSkip should be a string\n"},
       {"main derive's error once",
        "#[derive(PrimeFieldExtras, PrimeField)]\n" + std::string(kAttrs) + "enum Fp { A }\n", 1,
        "FILE:2:1: error: PrimeField derive only works for structs.\n"},
       // Braces in generics do not end the item.
       {"const generic default",
        "#[derive(PrimeField)]\nstruct Fp<const N: usize = { 1 }>([u64; N]);\n", 1,
-       "FILE:2:8: error: Please supply a PrimeFieldModulus attribute\n"},
+       "FILE:1:10: error: Please supply a PrimeFieldModulus attribute\n"},
   };
   int k = 0;
   for (const Case& c : cases) {
@@ -164,6 +166,78 @@ TEST_F(CliTest, ErrorsAndExitStatus) {
       EXPECT_EQ(r.out, "") << c.name;
     }
   }
+}
+
+// Every stop of reading the parameters, at the line and column of the span the core returns
+// with it: the literal of the attribute it is about (or the list or name standing where the
+// literal belongs), or the derive for a missing attribute. `«` marks the place.
+TEST_F(CliTest, StopsWhereTheCoreSays) {
+  const std::string kModulus = "#[PrimeFieldModulus = \"7\"]\n";
+  const std::string kGenerator = "#[PrimeFieldGenerator = \"3\"]\n";
+  const std::string kEndianness = "#[PrimeFieldReprEndianness = \"little\"]\n";
+  const std::string kStruct = "struct Fp([u64; 1]);\n";
+  struct Case {
+    std::string item;  // after `#[derive(`
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"«PrimeField)]\n" + kStruct, "Please supply a PrimeFieldModulus attribute"},
+      {"::zelvor::«PrimeField)]\n" + kModulus + kStruct,
+       "Please supply a PrimeFieldGenerator attribute"},
+      {"Clone, «PrimeField)]\n" + kModulus + kGenerator + kStruct,
+       "Please supply a PrimeFieldReprEndianness attribute"},
+      {"PrimeField)]\n#[PrimeFieldModulus = «7]\n" + kStruct,
+       "attribute PrimeFieldModulus should be a string"},
+      {"PrimeField)]\n" + kModulus + "#[PrimeFieldGenerator«(\"3\")]\n" + kStruct,
+       "attribute PrimeFieldGenerator should be a string"},
+      {"PrimeField)]\n" + kModulus + kGenerator + "#[«PrimeFieldReprEndianness]\n" + kStruct,
+       "attribute PrimeFieldReprEndianness should be a string"},
+      {"PrimeField)]\n#[PrimeFieldModulus = «\"0x7\"]\n" + kStruct,
+       "PrimeFieldModulus should be a number: invalid digit found in string"},
+      {"PrimeField)]\n" + kModulus + "  #[PrimeFieldGenerator = «\"\"]\n" + kStruct,
+       "PrimeFieldGenerator should be a number: cannot parse integer from empty string"},
+      {"PrimeField)]\n#[PrimeFieldModulus =\n  «\"1" + std::string(640, '0') + "\"]\n" + kStruct,
+       "PrimeFieldModulus is too large: at most 2111 bits are supported"},
+      {"PrimeField)]\n" + kModulus + "#[PrimeFieldGenerator = «\"1" + std::string(1300, '0') +
+           "\"]\n" + kStruct,
+       "PrimeFieldGenerator is too large: at most 4096 bits are supported"},
+      {"PrimeField)]\n" + kModulus + kGenerator + "#[PrimeFieldReprEndianness = «\"Little\"]\n" +
+           kStruct,
+       "PrimeFieldReprEndianness should be 'big' or 'little': ()"},
+      {"PrimeField)]\n" + kEndianness + "#[PrimeFieldModulus = «r\"8\"]\n" + kGenerator + kStruct,
+       "PrimeFieldModulus must be an odd number greater than 2"},
+      // The companion's own attribute.
+      {"PrimeFieldExtras)]\n" + kModulus + kGenerator + kEndianness +
+           "#[PrimeFieldExtrasSkip = «7]\n" + kStruct,
+       "attribute PrimeFieldExtrasSkip should be a string"},
+  };
+  std::string source;
+  std::string want;
+  std::string explained;  // --explain leaves the companion alone
+  for (const Case& c : cases) {
+    std::string item = "#[derive(" + c.item;
+    const std::size_t mark = item.find("«");
+    item.erase(mark, std::string("«").size());
+    const std::string before = source + item.substr(0, mark);
+    const std::size_t line = 1 + std::count(before.begin(), before.end(), '\n');
+    const std::size_t column = before.size() - (before.rfind('\n') + 1) + 1;
+    const std::string error =
+        "FILE:" + std::to_string(line) + ":" + std::to_string(column) + ": error: " + c.message;
+    want += error + "\n";
+    if (item.find("PrimeFieldExtras)") == std::string::npos) explained += error + "\n";
+    source += item + "\n";
+  }
+  const std::string path = write("stops.rs", source);
+  const Outcome r = run(path);
+  for (std::string* text : {&want, &explained}) {
+    for (std::size_t at; (at = text->find("FILE")) != std::string::npos;)
+      text->replace(at, 4, path);
+  }
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, want);
+  EXPECT_EQ(r.out, "");
+  // --explain reports them alike.
+  EXPECT_EQ(run("--explain " + path).err, explained);
 }
 
 TEST_F(CliTest, UsageErrors) {
@@ -207,7 +281,7 @@ TEST_F(CliTest, PrintsTheExpansion) {
   const std::string header = "// #[derive(PrimeField)] on Fp at " + path + ":7:19\n";
   ASSERT_EQ(r.out.substr(0, header.size()), header);
   const std::string body = r.out.substr(header.size());
-  EXPECT_EQ(body, print(prime_field(lex(item))) + "\n");
+  EXPECT_EQ(body, print(prime_field(lex(item)).tokens) + "\n");
 }
 
 // The companion's expansion follows the main derive's, whichever comes first in the list; on
@@ -218,17 +292,17 @@ TEST_F(CliTest, PrintsTheCompanionsExpansion) {
       write("both.rs", "#[derive(zelvor::PrimeFieldExtras, zelvor::PrimeField)]\n" + item + "\n");
   const Outcome r = run(path, "PATH=/nonexistent");
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string main =
-      "// #[derive(PrimeField)] on Fp at " + path + ":5:8\n" + print(prime_field(lex(item))) + "\n";
+  const std::string main = "// #[derive(PrimeField)] on Fp at " + path + ":5:8\n" +
+                           print(prime_field(lex(item)).tokens) + "\n";
   const std::string extras = "// #[derive(PrimeFieldExtras)] on Fp at " + path + ":5:8\n" +
-                             print(prime_field_extras(lex(item))) + "\n";
+                             print(prime_field_extras(lex(item)).tokens) + "\n";
   EXPECT_EQ(r.out, main + extras);
 
   const std::string alone = write("alone.rs", "#[derive(PrimeFieldExtras)]\n" + item + "\n");
   const Outcome a = run(alone, "PATH=/nonexistent");
   ASSERT_EQ(a.status, 0) << a.err;
   EXPECT_EQ(a.out, "// #[derive(PrimeFieldExtras)] on Fp at " + alone + ":5:8\n" +
-                       print(prime_field_extras(lex(item))) + "\n");
+                       print(prime_field_extras(lex(item)).tokens) + "\n");
 }
 
 // The report of every field, its warnings on stderr, and the error of an item that does not
@@ -319,7 +393,7 @@ TEST_F(CliTest, ExplainsEachField) {
                        "by 3): Carmichael is not a field, and its inverses and square roots are "
                        "wrong; write a prime modulus\n" +
                        bad +
-                       ":7:1: error: PrimeFieldModulus must be an odd number greater than 2\n");
+                       ":7:23: error: PrimeFieldModulus must be an odd number greater than 2\n");
 }
 
 // The derive's warnings, at the literals rustc points at, in both modes: a plain expansion
@@ -354,9 +428,9 @@ TEST_F(CliTest, PrintsTheDerivesWarnings) {
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(plain.err, derive);
   EXPECT_EQ(plain.out, "// #[derive(PrimeField)] on Twice at " + path + ":6:8\n" +
-                           print(prime_field(lex(twice))) +
+                           print(prime_field(lex(twice)).tokens) +
                            "\n// #[derive(PrimeField)] on Minus at " + path + ":11:8\n" +
-                           print(prime_field(lex(minus))) + "\n");
+                           print(prime_field(lex(minus)).tokens) + "\n");
 
   const Outcome explained = run("--explain " + path);
   EXPECT_EQ(explained.status, 1);
@@ -463,8 +537,8 @@ TEST_F(CliTest, WarnsAsTheCompilerDoes) {
 TEST_F(CliTest, FormatsWithRustfmt) {
   const std::string item = std::string(kAttrs) + "struct Fp([u64; 1]);\n";
   const std::string path = write("fp.rs", "#[derive(PrimeField)]\n" + item);
-  const std::string plain =
-      "// #[derive(PrimeField)] on Fp at " + path + ":5:8\n" + print(prime_field(lex(item))) + "\n";
+  const std::string plain = "// #[derive(PrimeField)] on Fp at " + path + ":5:8\n" +
+                            print(prime_field(lex(item)).tokens) + "\n";
   const Outcome none = run(path, "PATH=/nonexistent");
   ASSERT_EQ(none.status, 0) << none.err;
   EXPECT_EQ(none.out, plain);

@@ -85,7 +85,9 @@ std::size_t limbs_for(const mpz_class& m) {
 }
 
 std::pair<Tokens, Tokens> derive(const mpz_class& m, std::uint64_t g) {
-  return prime_field_constants_and_sqrt(Token::ident("Fp"), from_mpz(m), limbs_for(m), BigUint(g));
+  const Params params = params_of(from_mpz(m), BigUint(g), ReprEndianness::Little);
+  EXPECT_EQ(params.limbs, limbs_for(m));
+  return prime_field_constants_and_sqrt(Token::ident("Fp"), params);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -233,7 +235,8 @@ TEST(ConstantsStop, ModulusMustBeOddAboveTwo) {
   for (std::uint64_t m : {0, 1, 2, 4, 10}) {
     SCOPED_TRACE(m);
     EXPECT_EQ(stop_message([m] {
-                prime_field_constants_and_sqrt(Token::ident("Fp"), BigUint(m), 1, BigUint(2));
+                prime_field_constants_and_sqrt(Token::ident("Fp"),
+                                               params_of(BigUint(m), 2, ReprEndianness::Little));
               }),
               "PrimeFieldModulus must be an odd number greater than 2");
   }
@@ -419,36 +422,8 @@ TEST(SqrtBody, Bodies) {
     SCOPED_TRACE(c.m);
     auto [constants, sqrt] = derive(c.m, c.g);
     EXPECT_TOKENS(sqrt, c.body);
-    mpz_class t = c.m - 1;
-    while (t % 2 == 0) t /= 2;
-    EXPECT_TOKENS(sqrt_impl(Token::ident("Fp"), BigUint(c.m), from_mpz(t)), c.body);
-  }
-}
-
-TEST(ConstantsLimbCount, IsTheSmallestCountHoldingTwiceTheModulus) {
-  struct Case {
-    const char* hex;
-    std::size_t limbs;
-  };
-  const Case cases[] = {
-      {"0", 1},
-      {"7", 1},
-      {"7fffffffffffffff", 1},  // 2^63 - 1
-      {"8000000000000000", 1},  // 2^63: 2m is exactly 2^64
-      {"8000000000000001", 2},
-      {"ffffffff00000001", 2},                                                  // 2^64 - 2^32 + 1
-      {"7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffed", 4},  // 2^255 - 19
-      {"8000000000000000000000000000000000000000000000000000000000000000", 4},  // 2^255
-      {"fffffffffffffffffffffffffffffffffffffffffffffffffffffffefffffc2f", 5},  // 256 bits
-      {"1a0111ea397fe69a4b1ba7b6434bacd764774b84f38512bf6730d2a0f6b0f6241eabfffeb153ffffb9feffff"
-       "ffffaaab",
-       6},  // 381 bits
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.hex);
-    std::optional<BigUint> m = BigUint::from_radix(c.hex, 16);
-    ASSERT_TRUE(m.has_value());
-    EXPECT_EQ(limb_count(*m), c.limbs);
+    EXPECT_TOKENS(sqrt_impl(Token::ident("Fp"), params_of(BigUint(c.m), c.g, ReprEndianness::Big)),
+                  c.body);
   }
 }
 

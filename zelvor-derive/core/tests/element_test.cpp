@@ -519,8 +519,8 @@ TEST(ElementPrimeFieldImpl, ItemsInOutputOrder) {
   for (std::size_t limbs : {1u, 4u}) {
     SCOPED_TRACE(limbs);
     BigUint m = limbs == 1 ? prime61() : prime255();
-    std::vector<Item> items = split_items(
-        prime_field_impl(fp(), fp_repr(), m, ReprEndianness::Little, limbs, lex("sqrt_marker()")));
+    std::vector<Item> items = split_items(prime_field_impl(
+        fp(), fp_repr(), params_of(m, 3, ReprEndianness::Little), lex("sqrt_marker()")));
     ASSERT_EQ(items.size(), kHeaders.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
       EXPECT_TRUE(testing::same_tokens(items[i].header, lex(kHeaders[i])))
@@ -546,7 +546,7 @@ TEST(ElementPrimeFieldImpl, SplicesEachSharedFragmentWhereItBelongs) {
     Tokens self_args = mont_reduce_params(self, c.limbs);
     Tokens other_args = mont_reduce_params(other, c.limbs);
     std::vector<Item> items = split_items(
-        prime_field_impl(fp(), fp_repr(), c.modulus, c.order, c.limbs, lex("sqrt_marker()")));
+        prime_field_impl(fp(), fp_repr(), params_of(c.modulus, 3, c.order), lex("sqrt_marker()")));
     ASSERT_EQ(items.size(), kHeaders.size());
 
     Tokens cmp = item_with_fn(items, "impl Ord for Fp", "cmp");
@@ -594,7 +594,8 @@ TEST(ElementPrimeFieldImpl, SplicesEachSharedFragmentWhereItBelongs) {
 
 TEST(ElementPrimeFieldImpl, FourLimbOutputRelexesFromItsText) {
   for (ReprEndianness order : {ReprEndianness::Little, ReprEndianness::Big}) {
-    Tokens out = prime_field_impl(fp(), fp_repr(), prime255(), order, 4, lex("sqrt_marker()"));
+    Tokens out =
+        prime_field_impl(fp(), fp_repr(), params_of(prime255(), 7, order), lex("sqrt_marker()"));
     Tokens again = lex(print(out));
     EXPECT_TRUE(testing::same_tokens(out, again)) << print(out);
   }
@@ -615,8 +616,8 @@ bool all_name_tokens_have_span(const Tokens& tokens, SpanId span, std::size_t& c
 
 TEST(ElementPrimeFieldImpl, NameKeepsTheUsersSpan) {
   Token name = Token::ident("Fp", 7);
-  Tokens out =
-      prime_field_impl(name, fp_repr(), prime61(), ReprEndianness::Little, 1, lex("sqrt_marker()"));
+  Tokens out = prime_field_impl(name, fp_repr(), params_of(prime61(), 37, ReprEndianness::Little),
+                                lex("sqrt_marker()"));
   std::size_t count = 0;
   EXPECT_TRUE(all_name_tokens_have_span(out, 7, count));
   EXPECT_GT(count, 31u);

@@ -155,15 +155,22 @@ TEST(EntryCompileErrors, AreTheWholeOutput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    Tokens out = prime_field(lex(c.source));
-    EXPECT_EQ(compile_error_message(out), c.message) << print(out);
+    SpanTable spans;
+    const Expansion out = prime_field(lex(c.source, &spans));
+    EXPECT_EQ(compile_error_message(out.tokens), c.message) << print(out.tokens);
+    // Its one note says the same, where the compiler's report starts.
+    ASSERT_EQ(out.notes.size(), 1u);
+    EXPECT_EQ(out.notes[0].level, Note::Level::Error);
+    EXPECT_EQ(out.notes[0].text, c.message);
+    EXPECT_EQ(out.notes[0].span, out.tokens.at(0).span);
+    EXPECT_NE(out.notes[0].span, kCallSite);
   }
 }
 
 TEST(EntryCompileErrors, PointAtTheInputsSpans) {
   SpanTable spans;
   Tokens input = lex(attrs(k255) + "struct Fp([u64; 5]);", &spans);
-  Tokens out = prime_field(input);
+  Tokens out = prime_field(input).tokens;
   ASSERT_EQ(out.size(), 3u);
   // The literal `5` inside the fields' `([u64; 5])`.
   const Token& fields = input[input.size() - 2];
@@ -177,12 +184,13 @@ TEST(EntryCompileErrors, PointAtTheInputsSpans) {
 // The generators called the way the entry must call them.
 Tokens expected_output(const Token& name, const std::string& repr, const std::string& modulus,
                        std::uint64_t generator, ReprEndianness endianness, std::size_t limbs) {
-  BigUint m = *BigUint::from_decimal(modulus);
+  const Params params = params_of(*BigUint::from_decimal(modulus), generator, endianness);
+  EXPECT_EQ(params.limbs, limbs);
   Token repr_ident = Token::ident(repr);
-  auto [constants, sqrt_body] = prime_field_constants_and_sqrt(name, m, limbs, generator);
+  auto [constants, sqrt_body] = prime_field_constants_and_sqrt(name, params);
   Tokens out = std::move(constants);
   append(out, prime_field_repr_impl(repr_ident, endianness, limbs * 8));
-  append(out, prime_field_impl(name, repr_ident, m, endianness, limbs, std::move(sqrt_body)));
+  append(out, prime_field_impl(name, repr_ident, params, std::move(sqrt_body)));
   return out;
 }
 
@@ -220,7 +228,7 @@ TEST(EntryOutput, IsConstantsThenRepresentationThenElement) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    Tokens out = prime_field(lex(c.source));
+    Tokens out = prime_field(lex(c.source)).tokens;
     Tokens want = expected_output(c.name, c.repr, c.modulus, c.generator, c.endianness, c.limbs);
     EXPECT_TRUE(testing::same_tokens(out, want));
     std::string bytes = std::to_string(c.limbs * 8) + "usize";
@@ -230,7 +238,7 @@ TEST(EntryOutput, IsConstantsThenRepresentationThenElement) {
 
 TEST(EntryOutput, NamesTheRepresentationAtTheCallSite) {
   SpanTable spans;
-  Tokens out = prime_field(lex(attrs("7") + "struct Fp([u64; 1]);", &spans));
+  Tokens out = prime_field(lex(attrs("7") + "struct Fp([u64; 1]);", &spans)).tokens;
   Tokens decl = lex("pub struct FpRepr");
   bool found = false;
   for (std::size_t i = 0; i + decl.size() <= out.size() && !found; ++i) {
@@ -255,10 +263,12 @@ namespace {
 TEST(EntryWarnings, OnlyFlaggedParametersAddAnItem) {
   const std::string gold = "18446744069414584321";
   const std::string item = "#[allow(dead_code)] #[doc = \"x\"] struct Fp([u64; 2]);";
-  const std::string sound = print(prime_field(lex(attrs(gold, "7") + item)));
-  EXPECT_EQ(sound.find("deprecated"), std::string::npos);
+  const Expansion sound = prime_field(lex(attrs(gold, "7") + item));
+  EXPECT_EQ(print(sound.tokens).find("deprecated"), std::string::npos);
+  EXPECT_TRUE(sound.notes.empty());
   SpanTable spans;
-  const Tokens flagged = prime_field(lex(attrs(gold, "4") + item, &spans));
+  const Expansion expansion = prime_field(lex(attrs(gold, "4") + item, &spans));
+  const Tokens& flagged = expansion.tokens;
   const Tokens tail =
       lex("#[allow(dead_code)] const _: () = { #[deprecated(note = \"the generator 4 of Fp is a "
           "quadratic residue: ROOT_OF_UNITY does not have order 2^S and sqrt misses roots; write "
@@ -269,7 +279,8 @@ TEST(EntryWarnings, OnlyFlaggedParametersAddAnItem) {
       Tokens(flagged.end() - static_cast<std::ptrdiff_t>(tail.size()), flagged.end()), tail))
       << print(flagged).substr(print(flagged).size() - 400);
   // An expectation stays the struct's to fulfil: the item only allows its lints.
-  const Tokens expecting = prime_field(lex(attrs(gold, "4") + "#[expect(dead_code)] " + item));
+  const Tokens expecting =
+      prime_field(lex(attrs(gold, "4") + "#[expect(dead_code)] " + item)).tokens;
   ASSERT_GT(expecting.size(), tail.size() + 7);
   EXPECT_TRUE(
       testing::same_tokens(Tokens(expecting.end() - static_cast<std::ptrdiff_t>(tail.size() + 2),
@@ -283,6 +294,12 @@ TEST(EntryWarnings, OnlyFlaggedParametersAddAnItem) {
   ASSERT_TRUE(use.is_ident("PrimeFieldGenerator"));
   ASSERT_NE(use.span, kCallSite);
   EXPECT_EQ(spans[use.span - 1].column, attrs(gold, "4").find("\"4\"") + 1);
+  // The item's note, at the same span, is the expansion's note.
+  ASSERT_EQ(expansion.notes.size(), 1u);
+  EXPECT_EQ(expansion.notes[0].level, Note::Level::Warning);
+  EXPECT_EQ(expansion.notes[0].span, use.span);
+  const Token& note = block.children.at(1).children.at(1).children.at(2);  // in `#[deprecated(…)]`
+  EXPECT_EQ(string_literal_value(note.text), expansion.notes[0].text) << print(block.children);
 }
 
 // Where m = 3 (mod 4) sqrt is a fixed power that needs no generator: a zero generator's
@@ -292,7 +309,7 @@ TEST(EntryWarnings, ZeroGeneratorBreaksSqrtOnlyForTonelliShanks) {
                                   {"13", true},
                                   {"1000000007", false},
                                   {"1000000009", true}}) {
-    const std::string text = print(prime_field(lex(attrs(m, "0") + "struct Fp([u64; 1]);")));
+    const std::string text = print(prime_field(lex(attrs(m, "0") + "struct Fp([u64; 1]);")).tokens);
     const std::size_t at = text.find("is 0 modulo the modulus");
     ASSERT_NE(at, std::string::npos) << m;
     EXPECT_EQ(text.find("sqrt finds no root", at) != std::string::npos, misses) << m;
@@ -302,7 +319,7 @@ TEST(EntryWarnings, ZeroGeneratorBreaksSqrtOnlyForTonelliShanks) {
 // 3511^2 passes the strong test to base 2, and every Jacobi symbol mod a square is 1: it is
 // found composite instead of 2 being called a quadratic residue.
 TEST(EntryWarnings, ASquareThatPassesTheStrongTestIsComposite) {
-  const Tokens out = prime_field(lex(attrs("12327121", "2") + "struct Fp([u64; 1]);"));
+  const Tokens out = prime_field(lex(attrs("12327121", "2") + "struct Fp([u64; 1]);")).tokens;
   const std::string text = print(out);
   EXPECT_NE(text.find("the modulus of Fp is not prime (it is a perfect square)"), std::string::npos)
       << text.substr(text.size() - 400);

@@ -61,7 +61,8 @@ TEST(ExtrasItems, ConstConstructorsCarryTheMontgomeryConstants) {
   const std::string constants =
       "::zelvor::derive::extras::Montgomery { modulus: [97u64,], r2: [35u64,], inv: "
       "6656041676080766047u64 }";
-  Tokens tokens = const_constructors(kFp, BigUint(97), 1, ExtrasSkip{});
+  const Params p97 = params_of(97, 5, ReprEndianness::Little);
+  Tokens tokens = const_constructors(kFp, p97, ExtrasSkip{});
   std::string text = print(tokens);
   EXPECT_TRUE(holds(text, "pub const fn from_decimal ( s : & str ) -> Fp { Fp ( " + constants +
                               " . from_decimal ( s ) ) }"))
@@ -69,14 +70,13 @@ TEST(ExtrasItems, ConstConstructorsCarryTheMontgomeryConstants) {
   EXPECT_TRUE(holds(text, "pub const fn from_canonical_limbs ( limbs : [ u64 ; 1usize ] ) -> Fp"))
       << text;
   // Two limbs for a modulus of 64 bits, limb 0 first.
-  text = print(const_constructors(kFp, *BigUint::from_decimal("18446744069414584321"), 2,
-                                  skip_of("from_decimal")));
+  const Params goldilocks =
+      params_of(*BigUint::from_decimal("18446744069414584321"), 7, ReprEndianness::Little);
+  ASSERT_EQ(goldilocks.limbs, 2u);
+  text = print(const_constructors(kFp, goldilocks, skip_of("from_decimal")));
   EXPECT_FALSE(holds(text, "from_decimal"));
   EXPECT_TRUE(holds(text, "modulus : [ 18446744069414584321u64 , 0u64 , ]")) << text;
-  EXPECT_TRUE(const_constructors(kFp, BigUint(97), 1,
-                                 skip_of("from_decimal, "
-                                         "from_canonical_limbs"))
-                  .empty());
+  EXPECT_TRUE(const_constructors(kFp, p97, skip_of("from_decimal, from_canonical_limbs")).empty());
 }
 
 TEST(ExtrasItems, Golden) {
@@ -172,7 +172,9 @@ TEST(ExtrasEntry, AddsNothingWhereTheMainDeriveStops) {
         attrs("x", "#[PrimeFieldExtrasSkip = \"Nope\"]") + "struct Fp([u64; 1]);"}) {
     SCOPED_TRACE(source);
     EXPECT_THROW(prime_field(lex(source)), Stop);
-    EXPECT_TRUE(prime_field_extras(lex(source)).empty());
+    const Expansion extras = prime_field_extras(lex(source));
+    EXPECT_TRUE(extras.tokens.empty());
+    EXPECT_TRUE(extras.notes.empty());
   }
 }
 
@@ -183,18 +185,30 @@ TEST(ExtrasEntry, RepeatsTheMainDerivesCompileError) {
         attrs("7") + "struct Fp<T>([u64; 1]);"}) {
     SCOPED_TRACE(source);
     const Tokens input = lex(source);
-    const Tokens main = prime_field(input);
-    const Tokens extras = prime_field_extras(input);
-    ASSERT_TRUE(main.size() == 3 && main[0].is_ident("compile_error"));
-    EXPECT_EQ(extras, main);
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(extras[i].span, main[i].span);
+    const Expansion main = prime_field(input);
+    const Expansion extras = prime_field_extras(input);
+    ASSERT_TRUE(main.tokens.size() == 3 && main.tokens[0].is_ident("compile_error"));
+    EXPECT_EQ(extras.tokens, main.tokens);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(extras.tokens[i].span, main.tokens[i].span);
+    ASSERT_EQ(extras.notes.size(), 1u);
+    EXPECT_EQ(extras.notes[0].text, main.notes.at(0).text);
+    EXPECT_EQ(extras.notes[0].span, main.notes[0].span);
   }
 }
 
-// The message of a compile error and its span, or "" for any other output.
-std::pair<std::string, SpanId> compile_error_of(const Tokens& out) {
+// The message of a compile error and its span, or "" for any other output; its note says the
+// same.
+std::pair<std::string, SpanId> compile_error_of(const Expansion& expansion) {
+  const Tokens& out = expansion.tokens;
   if (out.size() != 3 || !out[0].is_ident("compile_error")) return {"", kCallSite};
-  return {string_literal_value(out[2].children[0].text).value_or(""), out[2].span};
+  std::pair<std::string, SpanId> error{string_literal_value(out[2].children[0].text).value_or(""),
+                                       out[2].span};
+  EXPECT_EQ(expansion.notes.size(), 1u);
+  if (expansion.notes.size() == 1) {
+    EXPECT_EQ(expansion.notes[0].text, error.first);
+    EXPECT_EQ(expansion.notes[0].span, error.second);
+  }
+  return error;
 }
 
 TEST(ExtrasEntry, ReportsItsOwnAttributeAtItsLiteral) {
@@ -227,16 +241,18 @@ TEST(ExtrasEntry, ReportsItsOwnAttributeAtItsLiteral) {
 }
 
 TEST(ExtrasEntry, EmitsTheMarkerFirstAndTheSkipLeavesOut) {
-  const Tokens out = prime_field_extras(
-      lex(attrs("97", "#[PrimeFieldExtrasSkip = \"Hash\"]") + "struct Fp([u64; 1]);"));
+  const Tokens out = prime_field_extras(lex(attrs("97", "#[PrimeFieldExtrasSkip = \"Hash\"]") +
+                                            "struct Fp([u64; 1]);"))
+                         .tokens;
   const std::string text = print(out);
   EXPECT_EQ(text.find(print(lex("impl ::zelvor::derive::extras::PrimeFieldExtras for Fp {}"))), 0u);
   EXPECT_FALSE(holds(text, "Hash"));
   EXPECT_TRUE(holds(text, "zeroize_impl"));
   // The main derive ignores the companion's attribute.
   EXPECT_EQ(
-      prime_field(lex(attrs("97", "#[PrimeFieldExtrasSkip = \"Nope\"]") + "struct Fp([u64; 1]);")),
-      prime_field(lex(attrs("97") + "struct Fp([u64; 1]);")));
+      prime_field(lex(attrs("97", "#[PrimeFieldExtrasSkip = \"Nope\"]") + "struct Fp([u64; 1]);"))
+          .tokens,
+      prime_field(lex(attrs("97") + "struct Fp([u64; 1]);")).tokens);
 }
 
 }  // namespace

@@ -88,15 +88,16 @@ TEST(FuzzBounds, ModulusHasAtMost2111BitsAndGeneratorAtMost4096) {
     EXPECT_EQ(derive_stop(c.source), c.stop) << c.source.substr(0, 80);
   }
   // 2^2111 - 1 needs 33 limbs; the compile error names them.
-  const Tokens out = prime_field(lex(attrs(two_to_plus(2111, -1)) + kField));
+  const Tokens out = prime_field(lex(attrs(two_to_plus(2111, -1)) + kField)).tokens;
   EXPECT_NE(print(out).find("The given modulus requires 33 limbs."), std::string::npos);
 }
 
 TEST(FuzzBounds, ManyAttributesDoNotChangeTheExpansion) {
   const std::string field = "struct Fp([u64; 1]);";
-  const Tokens plain = prime_field(lex(attrs("7") + field));
-  const Tokens crowded = prime_field(
-      lex(repeat("#[doc = \"x\"] ", 5000) + attrs("7") + repeat("#[a(b, c = 1)] ", 5000) + field));
+  const Tokens plain = prime_field(lex(attrs("7") + field)).tokens;
+  const Tokens crowded = prime_field(lex(repeat("#[doc = \"x\"] ", 5000) + attrs("7") +
+                                         repeat("#[a(b, c = 1)] ", 5000) + field))
+                             .tokens;
   EXPECT_TRUE(testing::same_tokens(plain, crowded));
 }
 
@@ -127,7 +128,7 @@ TEST(FuzzBounds, GroupsNestAtMost512Deep) {
   }
 
   // What the lexer gives at the limit travels and reaches the checks.
-  EXPECT_NE(print(prime_field(lex(attrs("7") + "struct Fp(" + nested(510, "u8") + ");")))
+  EXPECT_NE(print(prime_field(lex(attrs("7") + "struct Fp(" + nested(510, "u8") + ");")).tokens)
                 .find("compile_error"),
             std::string::npos);
   EXPECT_EQ(derive_stop("struct Fp" + std::string(100000, '<') + "T" + std::string(100000, '>') +
@@ -140,7 +141,7 @@ TEST(FuzzBounds, GroupsNestAtMost512Deep) {
   Tokens item = lex("struct Fp");
   append(item, std::move(deep));
   EXPECT_EQ(stop_of([&] { parse_item(item); }),
-            "the item nests groups deeper than 512 levels: at most 512 are supported");
+            "PrimeField derive: the item nests groups more than 512 levels deep");
 }
 
 void put32(Bytes& b, std::uint32_t v) {
@@ -238,9 +239,9 @@ TEST(FuzzBoundary, EveryTruncationOfAnItemIsAStop) {
     EXPECT_EQ(stop.rfind("internal error: malformed token buffer at byte ", 0), 0u) << n << stop;
   }
   Bytes future = good;
-  future[4] = 3;
+  future[4] = 4;
   EXPECT_EQ(abi_stop(future),
-            "internal error: malformed token buffer at byte 8: unsupported version 3 (expected 2)");
+            "internal error: malformed token buffer at byte 8: unsupported version 4 (expected 3)");
 }
 
 // Found by entry_fuzz: `r#_` lexed to a raw `_`, which no token stream can carry, so the item

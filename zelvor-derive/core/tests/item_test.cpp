@@ -1,10 +1,11 @@
-// Item parsing, helper attribute lookup, the small text readers and the struct shape checks.
+// Item parsing, attributes as meta items, the small text readers and the struct shape checks.
 #include "item.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "golden.hpp"
@@ -238,103 +239,69 @@ TEST(ItemParse, RejectsWhatIsNoItem) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Attribute lookup
+// Attributes as meta items
 
-std::vector<Attribute> attrs_of(const std::string& attrs) {
-  return parse_item(lex(attrs + " struct Fp([u64; 4]);")).attrs;
+// The attributes of `source` read as meta items: name, shape, literal and where the value is,
+// by its line and column.
+struct ReadMeta {
+  std::string name;
+  MetaAttr::Shape shape;
+  std::optional<std::string> literal;
+  SourcePos value;
+};
+
+std::vector<ReadMeta> metas_of(const std::string& source) {
+  SpanTable spans;
+  std::vector<ReadMeta> out;
+  for (const MetaAttr& m : meta_attrs(parse_item(lex(source, &spans)).attrs)) {
+    const SourcePos at = m.value_span == kCallSite ? SourcePos{} : spans.at(m.value_span - 1);
+    out.push_back({m.name, m.shape, m.literal, at});
+  }
+  return out;
 }
 
-const char* const kNotString = "attribute PrimeFieldModulus should be a string";
-
-TEST(ItemFetchAttr, ReadsTheFirstReadableAttributeOfThatName) {
-  struct Case {
-    const char* attrs;
-    std::optional<std::string> value;  // nullopt: absent
-  };
-  const Case cases[] = {
-      {"#[PrimeFieldModulus = \"7\"]", "7"},
-      {"#[PrimeFieldModulus = r\"7\"]", "7"},
-      {"#[PrimeFieldModulus = r#\"7\"#]", "7"},
-      {"#[PrimeFieldModulus = \"\\x37\\u{38}_\\t\"]", "78_\t"},
-      {"#[PrimeFieldModulus = \"\"]", ""},
-      {"", std::nullopt},
-      {"#[PrimeFieldGenerator = \"7\"] #[doc = \"x\"]", std::nullopt},
-      // Other attributes in all three shapes, before and after, change nothing.
-      {"/// Doc.\n#[repr(C)] #[inline] #[doc = \"x\"] #[PrimeFieldModulus = \"7\"] "
-       "#[allow(dead_code)] #[PrimeFieldGenerator]",
-       "7"},
-      // The first one counts; a later malformed one is never looked at.
-      {"#[PrimeFieldModulus = \"7\"] #[PrimeFieldModulus = \"11\"]", "7"},
-      {"#[PrimeFieldModulus = \"7\"] #[PrimeFieldModulus = 11]", "7"},
-      {"#[PrimeFieldModulus = \"7\"] #[PrimeFieldModulus]", "7"},
-      // Unreadable attributes are passed over.
-      {"#[PrimeFieldModulus = some_constant]", std::nullopt},
-      {"#[PrimeFieldModulus = \"7\" + \"8\"]", std::nullopt},
-      {"#[PrimeFieldModulus = ]", std::nullopt},
-      {"#[PrimeFieldModulus = some_constant] #[PrimeFieldModulus = \"13\"]", "13"},
-      {"#[PrimeFieldModulus(\"7\") extra]", std::nullopt},
-      {"#[PrimeFieldModulus::<u8> = \"7\"]", std::nullopt},
-      // Only the single plain identifier is the name.
-      {"#[a::PrimeFieldModulus = 7]", std::nullopt},
-      {"#[::PrimeFieldModulus = 7]", std::nullopt},
-      {"#[PrimeFieldModulus::a = 7]", std::nullopt},
-      {"#[r#PrimeFieldModulus = 7]", std::nullopt},
-      {"#[primefieldmodulus = 7]", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.attrs);
-    EXPECT_EQ(fetch_attr("PrimeFieldModulus", attrs_of(c.attrs)), c.value);
+TEST(ItemMetaAttrs, ReadsEachAttributeNamedByOneIdentifier) {
+  using Shape = MetaAttr::Shape;
+  const std::vector<ReadMeta> got = metas_of(
+      "#[a = \"x\"] #[b(c, d = 1)] #[e] #[f = 7] #[g = -1] #[h = true] #[i = c] #[j::k = 1] "
+      "#[::l] #[r#m = 1] #[n(1) o] #[p = \"1\" + \"2\"] #[q[\"7\"]] struct S;");
+  const std::vector<std::tuple<std::string, Shape, std::optional<std::string>, std::size_t>> want =
+      {
+          {"a", Shape::NameValue, "\"x\"", 7},       {"b", Shape::List, std::nullopt, 15},
+          {"e", Shape::Path, std::nullopt, 29},      {"f", Shape::NameValue, "7", 38},
+          {"g", Shape::NameValue, std::nullopt, 47},  // the value's first token, `-`
+          {"h", Shape::NameValue, std::nullopt, 57}, {"q", Shape::List, std::nullopt, 132},
+      };
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const auto& [name, shape, literal, column] = want[i];
+    EXPECT_EQ(got[i].name, name);
+    EXPECT_EQ(got[i].shape, shape) << name;
+    EXPECT_EQ(got[i].literal, literal) << name;
+    EXPECT_EQ(got[i].value.line, 1u) << name;
+    EXPECT_EQ(got[i].value.column, column) << name;
   }
 }
 
-TEST(ItemFetchAttr, StopsForEveryOtherShapeOfThatAttribute) {
-  const char* const cases[] = {
-      "#[PrimeFieldModulus = 7]",
-      "#[PrimeFieldModulus = 7.5]",
-      "#[PrimeFieldModulus = -7]",
-      "#[PrimeFieldModulus = true]",
-      "#[PrimeFieldModulus = 'c']",
-      "#[PrimeFieldModulus = b\"7\"]",
-      "#[PrimeFieldModulus = br\"7\"]",
-      "#[PrimeFieldModulus = c\"7\"]",
-      "#[PrimeFieldModulus(\"7\")]",
-      "#[PrimeFieldModulus(a, b = 1)]",
-      "#[PrimeFieldModulus[\"7\"]]",
-      "#[PrimeFieldModulus{\"7\"}]",
-      "#[PrimeFieldModulus]",
-      "#[PrimeFieldModulus = 11] #[PrimeFieldModulus = \"7\"]",
-      "#[doc = \"x\"] #[PrimeFieldModulus]",
-  };
-  for (const char* c : cases) {
-    SCOPED_TRACE(c);
-    std::vector<Attribute> attrs = attrs_of(c);
-    EXPECT_EQ(stop_message([&] { fetch_attr("PrimeFieldModulus", attrs); }), kNotString);
-  }
-  std::vector<Attribute> attrs = attrs_of("#[PrimeFieldGenerator(7)]");
-  EXPECT_EQ(stop_message([&] { fetch_attr("PrimeFieldGenerator", attrs); }),
-            "attribute PrimeFieldGenerator should be a string");
-}
-
-TEST(ItemFetchAttr, SeesThroughInvisibleGroups) {
+TEST(ItemMetaAttrs, SeesThroughInvisibleGroups) {
   auto attr = [](Tokens content) {
     Token body = Token::group(Delimiter::Bracket, content);
     return Attribute{{Token::punct('#'), body}, content};
   };
-  Tokens name_eq = lex("PrimeFieldModulus =");
-  auto with_value = [&](Token value) {
-    Tokens content = name_eq;
-    content.push_back(std::move(value));
-    return content;
-  };
-  // `#[$meta]` and `#[PrimeFieldModulus = $value]` from a macro.
-  EXPECT_EQ(fetch_attr("PrimeFieldModulus", {attr({none_group(lex("PrimeFieldModulus = \"7\""))})}),
-            "7");
-  EXPECT_EQ(fetch_attr("PrimeFieldModulus", {attr(with_value(none_group(lex("\"7\""))))}), "7");
-  EXPECT_EQ(fetch_attr("PrimeFieldModulus", {attr(with_value(none_group(lex("x + 1"))))}),
-            std::nullopt);
-  EXPECT_EQ(stop_message(
-                [&] { fetch_attr("PrimeFieldModulus", {attr(with_value(none_group(lex("7"))))}); }),
-            kNotString);
+  // `#[$meta]` and `#[name = $value]` from a macro; the value keeps its own span.
+  Tokens meta = lex("PrimeFieldModulus = \"7\"");
+  meta[2].span = 4;
+  Tokens named = lex("PrimeFieldModulus =");
+  named.push_back(none_group({Token::literal("\"8\"", 5)}, 6));
+  Tokens expression = lex("PrimeFieldModulus =");
+  expression.push_back(none_group(lex("x + 1")));
+  const std::vector<MetaAttr> metas =
+      meta_attrs({attr({none_group(meta)}), attr(named), attr(expression)});
+  ASSERT_EQ(metas.size(), 2u);
+  EXPECT_EQ(metas[0].literal, "\"7\"");
+  EXPECT_EQ(metas[0].value_span, 4u);
+  EXPECT_EQ(metas[1].literal, "\"8\"");
+  EXPECT_EQ(metas[1].value_span, 5u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -487,9 +454,9 @@ TEST(ItemValidate, ReportsTheFirstFailedCheckOnItsPiece) {
     std::string source = strip_markers(c.source, first, last);
     SpanTable spans;
     Item item = parse_item(lex(source, &spans));
-    std::optional<Tokens> error = validate_struct(item, c.limbs);
+    std::optional<CompileError> error = validate_struct(item, c.limbs);
     ASSERT_TRUE(error.has_value());
-    Reported r = read_compile_error(*error, spans);
+    Reported r = read_compile_error(compile_error(*error), spans);
     EXPECT_EQ(r.message, c.message);
     EXPECT_EQ(r.first.line, first.line);
     EXPECT_EQ(r.first.column, first.column);
@@ -518,8 +485,8 @@ TEST(ItemValidate, AcceptsTheSupportedShape) {
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.source);
-    std::optional<Tokens> error = validate_struct(parse_item(lex(c.source)), c.limbs);
-    EXPECT_FALSE(error.has_value()) << print(*error);
+    std::optional<CompileError> error = validate_struct(parse_item(lex(c.source)), c.limbs);
+    EXPECT_FALSE(error.has_value()) << error->message;
   }
 }
 
@@ -580,21 +547,18 @@ TEST(ItemValidate, TreatsInvisibleGroupsAsAMacroLeavesThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::optional<Tokens> error = validate_struct(item_with(c.field), 4);
+    std::optional<CompileError> error = validate_struct(item_with(c.field), 4);
     ASSERT_TRUE(error.has_value());
-    ASSERT_EQ(error->size(), 3u);
-    EXPECT_EQ(string_literal_value((*error)[2].children.at(0).text), c.message);
-    EXPECT_EQ((*error)[0].span, c.first);
-    EXPECT_EQ((*error)[1].span, c.first);
-    EXPECT_EQ((*error)[2].span, c.last);
-    EXPECT_EQ((*error)[2].children.at(0).span, c.last);
+    EXPECT_EQ(error->message, c.message);
+    EXPECT_EQ(error->first, c.first);
+    EXPECT_EQ(error->last, c.last);
   }
 }
 
 TEST(ItemCompileError, IsTheMacroCallSpannedOverThePiece) {
   Tokens piece = {Token::ident("a", 7), Token::punct('+', Spacing::Alone, 8),
                   Token::group(Delimiter::Parenthesis, {}, 9)};
-  Tokens error = compile_error("Nope: `x` \"y\"", piece);
+  Tokens error = compile_error(compile_error_over("Nope: `x` \"y\"", piece));
   EXPECT_TOKENS(error, R"rs(compile_error ! { "Nope: `x` \"y\"" })rs");
   ASSERT_EQ(error.size(), 3u);
   EXPECT_EQ(error[0].span, 7u);

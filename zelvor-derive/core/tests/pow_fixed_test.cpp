@@ -219,12 +219,6 @@ TEST(PowFixedChain, PowerOfTwoIsSquaringsOnly) {
   EXPECT_EQ(got.exponents.back(), mpz_class(1) << 59);
 }
 
-TEST(PowFixedChain, TempNames) {
-  EXPECT_TOKENS(Tokens{pow_fixed::get_temp(0)}, "t0");
-  EXPECT_TOKENS(Tokens{pow_fixed::get_temp(7)}, "t7");
-  EXPECT_TOKENS(Tokens{pow_fixed::get_temp(1230)}, "t1230");
-}
-
 TEST(PowFixedChain, ZeroExponentStops) {
   EXPECT_THROW(pow_fixed::chain(BigUint(0)), Stop);
   EXPECT_THROW(pow_fixed::generate(self_tokens(), BigUint(0)), Stop);

@@ -73,6 +73,19 @@ TEST(TokensTest, LiteralHelpers) {
   }
 }
 
+// Decimal, without padding, at the call site: the reduction's words and a chain's temporaries.
+TEST(TokensTest, TempNames) {
+  const std::pair<Token, const char*> cases[] = {
+      {get_temp('r', 0), "r0"},       {get_temp('r', 9), "r9"}, {get_temp('r', 10), "r10"},
+      {get_temp('r', 17), "r17"},     {get_temp('t', 0), "t0"}, {get_temp('t', 7), "t7"},
+      {get_temp('t', 1230), "t1230"},
+  };
+  for (const auto& [token, text] : cases) {
+    EXPECT_TOKENS(Tokens{token}, text);
+    EXPECT_EQ(token.span, kCallSite);
+  }
+}
+
 TEST(TokensTest, AppendAndJoinCommas) {
   Tokens out;
   append(out, lex("a b"));

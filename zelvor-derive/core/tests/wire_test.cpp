@@ -87,17 +87,31 @@ TEST(WireCodec, InputRoundTripKeepsTokensAndSpans) {
 }
 
 TEST(WireCodec, ResultRoundTrip) {
+  const std::vector<Note> notes = {{Note::Level::Error, 3, "The given modulus requires 4 limbs."},
+                                   {Note::Level::Warning, 0, ""},
+                                   {Note::Level::Warning, 70000, "é ✓"}};
   for (const Shape& s : shapes()) {
-    const Bytes bytes = wire::encode_tokens_result(s.tokens);
-    const wire::Result r = wire::decode_result(bytes.data(), bytes.size());
-    EXPECT_FALSE(r.stopped) << s.name;
-    EXPECT_TRUE(same_with_spans(r.tokens, s.tokens)) << s.name;
+    for (const std::vector<Note>& with : {std::vector<Note>{}, notes}) {
+      const Bytes bytes = wire::encode_tokens_result({s.tokens, with});
+      const wire::Result r = wire::decode_result(bytes.data(), bytes.size());
+      EXPECT_FALSE(r.stopped) << s.name;
+      EXPECT_TRUE(same_with_spans(r.expansion.tokens, s.tokens)) << s.name;
+      ASSERT_EQ(r.expansion.notes.size(), with.size()) << s.name;
+      for (std::size_t i = 0; i < with.size(); ++i) {
+        EXPECT_EQ(r.expansion.notes[i].level, with[i].level) << s.name;
+        EXPECT_EQ(r.expansion.notes[i].span, with[i].span) << s.name;
+        EXPECT_EQ(r.expansion.notes[i].text, with[i].text) << s.name;
+      }
+    }
   }
   for (const std::string message : {"", "Please supply a PrimeFieldModulus attribute", "é ✓"}) {
-    const Bytes bytes = wire::encode_stop_result(message);
-    const wire::Result r = wire::decode_result(bytes.data(), bytes.size());
-    EXPECT_TRUE(r.stopped);
-    EXPECT_EQ(r.message, message);
+    for (const SpanId span : {kCallSite, SpanId{9}, SpanId{0x12345678}}) {
+      const Bytes bytes = wire::encode_stop_result(message, span);
+      const wire::Result r = wire::decode_result(bytes.data(), bytes.size());
+      EXPECT_TRUE(r.stopped);
+      EXPECT_EQ(r.message, message);
+      EXPECT_EQ(r.span, span);
+    }
   }
   // A message that is not UTF-8 still crosses, with its non-ASCII bytes replaced.
   const Bytes bytes = wire::encode_stop_result("bad \xff byte");
@@ -210,13 +224,14 @@ TEST(WireText, CallSiteRunsTravelAsTextAndComeBackWithTheirSpans) {
        {}},
   };
   for (const Case& c : cases) {
-    const Bytes bytes = wire::encode_tokens_result(c.tokens);
+    const Bytes bytes = wire::encode_tokens_result({c.tokens, {}});
     const Entries e = EntryReader(bytes).top();
     EXPECT_EQ(e.kinds, c.kinds) << c.name;
     EXPECT_EQ(e.texts, c.texts) << c.name;
     const wire::Result r = wire::decode_result(bytes.data(), bytes.size());
     ASSERT_FALSE(r.stopped) << c.name;
-    EXPECT_TRUE(same_with_spans(r.tokens, c.tokens)) << c.name << ": " << print(r.tokens);
+    EXPECT_TRUE(same_with_spans(r.expansion.tokens, c.tokens))
+        << c.name << ": " << print(r.expansion.tokens);
   }
 }
 
@@ -229,40 +244,46 @@ TEST(WireText, ExpansionRoundTrips) {
           "#[PrimeFieldGenerator = \"7\"] #[PrimeFieldReprEndianness = \"little\"] "
           "pub struct Fr([u64; 4]);",
           &spans);
-  const Tokens out = prime_field(item);
+  const Expansion out = prime_field(item);
   const Bytes result = wire::encode_tokens_result(out);
   const wire::Result back = wire::decode_result(result.data(), result.size());
   ASSERT_FALSE(back.stopped);
-  EXPECT_TRUE(same_with_spans(back.tokens, out));
-  EXPECT_LT(result.size() * 2, wire::encode_input(out).size());
+  EXPECT_TRUE(same_with_spans(back.expansion.tokens, out.tokens));
+  EXPECT_LT(result.size() * 2, wire::encode_input(out.tokens).size());
 }
 
 TEST(WireText, CompileErrorIsWrittenTokenByToken) {
-  // The same bytes as the input encoding, apart from the header and the status byte.
+  // The same bytes as the input encoding, apart from the header, the status byte and the notes.
   const Tokens error = {Token::ident("compile_error", 4), Token::punct('!', Spacing::Alone, 4),
                         Token::group(Delimiter::Brace, {Token::literal("\"m\"", 4)}, 4)};
-  const Bytes result = wire::encode_tokens_result(error);
+  const Bytes result = wire::encode_tokens_result({error, {{Note::Level::Error, 4, "m"}}});
   const Bytes input = wire::encode_input(error);
-  ASSERT_EQ(result.size(), input.size() + 1);
-  EXPECT_EQ(Bytes(result.begin() + 9, result.end()), Bytes(input.begin() + 8, input.end()));
+  const Bytes notes = {1, 0, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 'm'};
+  ASSERT_EQ(result.size(), input.size() + 1 + notes.size());
+  EXPECT_EQ(Bytes(result.begin() + 9, result.end() - static_cast<std::ptrdiff_t>(notes.size())),
+            Bytes(input.begin() + 8, input.end()));
+  EXPECT_EQ(Bytes(result.end() - static_cast<std::ptrdiff_t>(notes.size()), result.end()), notes);
 }
 
 TEST(WireText, TextLayout) {
   const Bytes bytes = wire::encode_tokens_result(
-      {Token::ident("a"), Token::punct('+'), Token::ident("Fp", 1), Token::literal("1")});
+      {{Token::ident("a"), Token::punct('+'), Token::ident("Fp", 1), Token::literal("1")},
+       {{Note::Level::Warning, 1, "w"}}});
   const Bytes expected = {
-      'Z', 'L', 'V', 'R', 2, 0,   0,   0,   0,               // header, status 0
-      3,   0,   0,   0,                                      // three entries
-      4,   3,   0,   0,   0, 'a', ' ', '+',                  // text "a +"
-      0,   1,   0,   0,   0, 0,   2,   0,   0, 0, 'F', 'p',  // ident, span 1, "Fp"
-      4,   1,   0,   0,   0, '1',                            // text "1"
+      'Z', 'L', 'V', 'R', 3, 0,   0,   0,   0,                 // header, status 0
+      3,   0,   0,   0,                                        // three entries
+      4,   3,   0,   0,   0, 'a', ' ', '+',                    // text "a +"
+      0,   1,   0,   0,   0, 0,   2,   0,   0, 0,   'F', 'p',  // ident, span 1, "Fp"
+      4,   1,   0,   0,   0, '1',                              // text "1"
+      1,   0,   0,   0,                                        // one note
+      1,   1,   0,   0,   0, 1,   0,   0,   0, 'w',            // warning, span 1, "w"
   };
   EXPECT_EQ(bytes, expected);
 }
 
 TEST(WireText, MalformedTextsStop) {
   auto result = [](std::initializer_list<std::uint8_t> body) {
-    Bytes b{'Z', 'L', 'V', 'R', 2, 0, 0, 0, 0};
+    Bytes b{'Z', 'L', 'V', 'R', 3, 0, 0, 0, 0};
     b.insert(b.end(), body.begin(), body.end());
     return b;
   };
@@ -302,12 +323,14 @@ TEST(WireText, MalformedTextsStop) {
         << c.name << ": " << message;
     EXPECT_NE(message.find(c.message_part), std::string::npos) << c.name << ": " << message;
   }
+  deep_enough.insert(deep_enough.end(), {0, 0, 0, 0});  // no notes
   const wire::Result r = wire::decode_result(deep_enough.data(), deep_enough.size());
   EXPECT_FALSE(r.stopped);
   // Two texts in a row decode to their tokens in order.
-  const Bytes two = result({2, 0, 0, 0, 4, 1, 0, 0, 0, 'a', 4, 3, 0, 0, 0, '(', 'b', ')'});
-  EXPECT_TRUE(
-      testing::same_tokens(wire::decode_result(two.data(), two.size()).tokens, lex("a (b)")));
+  const Bytes two =
+      result({2, 0, 0, 0, 4, 1, 0, 0, 0, 'a', 4, 3, 0, 0, 0, '(', 'b', ')', 0, 0, 0, 0});
+  EXPECT_TRUE(testing::same_tokens(wire::decode_result(two.data(), two.size()).expansion.tokens,
+                                   lex("a (b)")));
 }
 
 TEST(WireCodec, ExactLayout) {
@@ -315,7 +338,7 @@ TEST(WireCodec, ExactLayout) {
       wire::encode_input({Token::ident("a", 1, true), Token::punct('!', Spacing::Joint, 2),
                           Token::group(Delimiter::Bracket, {Token::literal("7", 4)}, 3)});
   const Bytes expected = {
-      'Z', 'L', 'V', 'R', 2, 0,   0, 0,               // header
+      'Z', 'L', 'V', 'R', 3, 0,   0, 0,               // header
       3,   0,   0,   0,                               // three tokens
       0,   1,   0,   0,   0, 1,   1, 0, 0, 0,   'a',  // ident, span 1, raw, "a"
       1,   2,   0,   0,   0, '!', 1,                  // punct, span 2, '!', joint
@@ -370,9 +393,9 @@ TEST(WireCodec, MalformedInputsStopWithAClearMessage) {
       {"short magic", {'Z', 'L', 'V'}, "bad magic"},
       {"wrong magic", {'Z', 'L', 'V', 'X', 1, 0, 0, 0, 0, 0, 0, 0}, "bad magic"},
       {"truncated version", {'Z', 'L', 'V', 'R', 1, 0}, "truncated: version"},
-      {"version 0", header(0), "unsupported version 0 (expected 2)"},
-      {"version 1", header(1), "unsupported version 1 (expected 2)"},
-      {"version 3", header(3), "unsupported version 3"},
+      {"version 0", header(0), "unsupported version 0 (expected 3)"},
+      {"version 2", header(2), "unsupported version 2 (expected 3)"},
+      {"version 4", header(4), "unsupported version 4"},
       {"no count", header(), "truncated: token count"},
       {"absurd count", input({0xFF, 0xFF, 0xFF, 0xFF}), "token count 4294967295 exceeds"},
       {"count beyond tokens", input({2, 0, 0, 0, 1, 0, 0, 0, 0, ',', 0}), "token count 2 exceeds"},
@@ -412,7 +435,6 @@ TEST(WireCodec, MalformedInputsStopWithAClearMessage) {
       {"bad delimiter", input({1, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0}), "delimiter 4"},
       {"unterminated group", input({1, 0, 0, 0, 3, 0, 0, 0, 0, 0, 1, 0, 0, 0}), "exceeds"},
       {"trailing bytes", input({0, 0, 0, 0, 0}), "1 unexpected bytes after the end"},
-      {"too deep", deep(wire::kMaxDepth + 1), "nested deeper than 512"},
   };
   for (const Case& c : cases) {
     const std::string message = decode_error(c.bytes);
@@ -421,6 +443,9 @@ TEST(WireCodec, MalformedInputsStopWithAClearMessage) {
     EXPECT_NE(message.find(c.message_part), std::string::npos) << c.name << ": " << message;
   }
   EXPECT_EQ(decode_error(deep(wire::kMaxDepth)), "<decoded>");
+  // An item nested deeper is one the derive refuses, with the text the shim's panic shows.
+  EXPECT_EQ(decode_error(deep(wire::kMaxDepth + 1)),
+            "PrimeField derive: the item nests groups more than 512 levels deep");
   EXPECT_THROW(wire::decode_input(nullptr, 8), Stop);
   EXPECT_THROW(wire::decode_input(nullptr, 0), Stop);
 }
@@ -429,10 +454,37 @@ TEST(WireCodec, MalformedResultsStop) {
   Bytes bad_status = header();
   bad_status.push_back(2);
   Bytes cut_message = header();
-  cut_message.insert(cut_message.end(), {1, 5, 0, 0, 0, 'a'});
+  cut_message.insert(cut_message.end(), {1, 0, 0, 0, 0, 5, 0, 0, 0, 'a'});
+  Bytes no_stop_span = header();
+  no_stop_span.insert(no_stop_span.end(), {1, 0, 0});
   Bytes input_as_result = wire::encode_input({Token::ident("a")});
-  for (const Bytes& b : {bad_status, cut_message, input_as_result, header()}) {
-    EXPECT_THROW(wire::decode_result(b.data(), b.size()), Stop);
+  Bytes no_notes = header();
+  no_notes.insert(no_notes.end(), {0, 0, 0, 0, 0});
+  Bytes bad_level = no_notes;
+  bad_level.insert(bad_level.end(), {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0});
+  Bytes absurd_notes = no_notes;
+  absurd_notes.insert(absurd_notes.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+  Bytes cut_note = no_notes;
+  cut_note.insert(cut_note.end(), {1, 0, 0, 0, 1, 0, 0, 0, 0, 3, 0, 0, 0, 'a'});
+  const std::pair<Bytes, const char*> cases[] = {
+      {bad_status, "status 2"},
+      {cut_message, "stop message length 5 exceeds"},
+      {no_stop_span, "truncated: stop span"},
+      {input_as_result, "malformed token buffer"},
+      {header(), "truncated: status"},
+      {no_notes, "truncated: note count"},
+      {bad_level, "note level 2"},
+      {absurd_notes, "note count 4294967295 exceeds"},
+      {cut_note, "note length 3 exceeds"},
+  };
+  for (const auto& [b, part] : cases) {
+    std::string message = "<decoded>";
+    try {
+      wire::decode_result(b.data(), b.size());
+    } catch (const Stop& s) {
+      message = s.message();
+    }
+    EXPECT_NE(message.find(part), std::string::npos) << part << ": " << message;
   }
 }
 
@@ -445,7 +497,8 @@ TEST(WireCodec, TruncationsAndByteFlipsNeverMisbehave) {
   }
   append(sample, with_name_span(lex("impl F for Fp { fn f() -> Fp { Fp(1u64) } }"), "Fp", 2));
   const Bytes input = wire::encode_input(sample);
-  const Bytes result = wire::encode_tokens_result(sample);
+  const Bytes result = wire::encode_tokens_result(
+      {sample, {{Note::Level::Warning, 2, "a warning"}, {Note::Level::Error, 1, "an error"}}});
   for (const bool is_result : {false, true}) {
     const Bytes& good = is_result ? result : input;
     auto decode = [&](const std::uint8_t* data, std::size_t len) {
@@ -485,7 +538,7 @@ TEST(WireCodec, EncoderRefusesTokensTheShimCouldNotBuild) {
       nested(wire::kMaxDepth + 1, Delimiter::Parenthesis),
   };
   for (const Tokens& t : bad) {
-    EXPECT_THROW(wire::encode_tokens_result(t), Stop);
+    EXPECT_THROW(wire::encode_tokens_result({t, {}}), Stop);
   }
 }
 
@@ -513,7 +566,7 @@ TEST(WireAbi, GarbageBecomesAStop) {
   const Bytes too_deep = deep(wire::kMaxDepth + 1);
   r = call_abi(too_deep.data(), too_deep.size());
   EXPECT_TRUE(r.stopped);
-  EXPECT_NE(r.message.find("nested deeper"), std::string::npos) << r.message;
+  EXPECT_EQ(r.message, "PrimeField derive: the item nests groups more than 512 levels deep");
 
   // A null length pointer is tolerated.
   std::uint8_t* out = zelvor_core_prime_field(garbage.data(), garbage.size(), nullptr);
