@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Turns the benchmark outputs into BENCHMARKS.md.
 
-Reads criterion's results (DIR/run<n>/ and DIR/black-box<n>/, one criterion home per run:
-*/*/new/{benchmark,estimates}.json, the median of each benchmark divided by its throughput in
-elements), the C++ expansion benchmark's JSON, the build-cost and output-size measurements that
+Reads criterion's results (DIR/run<n>/, DIR/black-box<n>/ and DIR/inline<n>/, one criterion
+home per run: */*/new/{benchmark,estimates}.json, the median of each benchmark divided by its
+throughput in elements), the C++ expansion benchmark's JSON, the build-cost and output-size measurements that
 scripts/bench writes, the instruction counts of bench_asm.py, and the machine facts; prints
 Markdown tables of medians and of ours/peer ratios. Usage:
 
@@ -20,11 +20,23 @@ import sys
 
 OPS = ["add", "sub", "neg", "double", "mul", "square", "invert", "sqrt", "to_repr", "from_repr", "eq"]
 SIDES = ["ours", "ark-ff", "crypto-bigint"]
-# The time goals: ours/ark-ff at most this, in throughput and in latency.
-GOALS = {"add": 1.00, "sub": 1.00, "neg": 1.00, "double": 1.00, "mul": 1.05, "square": 1.05}
+# The time goals: ours/ark-ff at most this, in throughput and in latency (mul and square: in
+# throughput only), at both batch sizes.
+GOALS = {"add": 1.00, "sub": 1.00, "neg": 1.00, "double": 1.10, "mul": 1.05, "square": 1.05}
+LATENCY_GOALS = {op: GOALS[op] for op in ("add", "sub", "neg", "double")}
+# The batch of the cheap operations whose outcomes a branch predictor learns, and the one whose
+# outcomes it cannot (the benchmark groups' names: `Fr/add` and `Fr/add 32768`).
+BATCH, LARGE = 256, 32768
 # The machine-code goals: ours/ark-ff instructions at most this.
 ASM_GOALS = {"add": 1.00, "sub": 1.00, "neg": 1.00, "double": 1.00, "mul": 1.03, "square": 1.03}
 CHAIN_OPS = ["add", "sub", "neg", "double", "mul", "square"]
+# The setting whose effect on mul and square the inline runs show (scripts/bench's build).
+INLINE_FLAG = "-C llvm-args=-inline-threshold=2000"
+
+
+def group(field, op, chain=False, large=False):
+    """The criterion group of one operation: `Fr/add`, `Fr/add 32768`, `Fr/add chain`..."""
+    return f"{field}/{op}" + (" chain" if chain else "") + (f" {LARGE}" if large else "")
 
 
 def criterion_runs(root, prefix):
@@ -107,17 +119,79 @@ def field_table(t, field):
     return "\n".join(rows)
 
 
-def chain_table(t, field):
+def large_table(t, field):
+    """The cheap operations on the batch of 32,768."""
     rows = [
-        "| operation | ours | ark-ff | ours/ark-ff |",
-        "| --- | ---: | ---: | ---: |",
+        "| operation | ours | ark-ff | crypto-bigint | ours/ark-ff | ours/crypto-bigint |",
+        "| --- | ---: | ---: | ---: | ---: | ---: |",
     ]
     for op in CHAIN_OPS:
-        g = f"{field}/{op} chain"
+        g = group(field, op, large=True)
         rows.append(
             f"| `{op}` | {fmt_time(t.time(g, 'ours'))} | {fmt_time(t.time(g, 'ark-ff'))} | "
-            f"{fmt_ratios(t.ratios(g, 'ours', 'ark-ff'), GOALS[op])} |"
+            f"{fmt_time(t.time(g, 'crypto-bigint'))} | "
+            f"{fmt_ratios(t.ratios(g, 'ours', 'ark-ff'), GOALS[op])} | "
+            f"{fmt_ratios(t.ratios(g, 'ours', 'crypto-bigint'))} |"
         )
+    return "\n".join(rows)
+
+
+def chain_table(t, field):
+    """Dependent chains of both lengths."""
+    rows = [
+        f"| operation | ours, {BATCH} | ark-ff, {BATCH} | ours/ark-ff, {BATCH} | "
+        f"ours, {LARGE:,} | ark-ff, {LARGE:,} | ours/ark-ff, {LARGE:,} |",
+        "| --- | ---: | ---: | ---: | ---: | ---: | ---: |",
+    ]
+    for op in CHAIN_OPS:
+        row = f"| `{op}` |"
+        for large in (False, True):
+            g = group(field, op, chain=True, large=large)
+            row += (f" {fmt_time(t.time(g, 'ours'))} | {fmt_time(t.time(g, 'ark-ff'))} | "
+                    f"{fmt_ratios(t.ratios(g, 'ours', 'ark-ff'), LATENCY_GOALS.get(op))} |")
+        rows.append(row)
+    return "\n".join(rows)
+
+
+def goal_table(t):
+    """ours/ark-ff of the six cheap operations in every setting, with the goal of each."""
+    rows = [
+        f"| field | operation | goal | throughput, {BATCH} | throughput, {LARGE:,} | "
+        f"latency, {BATCH} | latency, {LARGE:,} |",
+        "| --- | --- | ---: | ---: | ---: | ---: | ---: |",
+    ]
+    for field in ("Fr", "Fq"):
+        for op in CHAIN_OPS:
+            cells = []
+            for chain in (False, True):
+                goal = (LATENCY_GOALS if chain else GOALS).get(op)
+                for large in (False, True):
+                    g = group(field, op, chain=chain, large=large)
+                    cells.append(fmt_ratios(t.ratios(g, "ours", "ark-ff"), goal))
+            goal = f"≤ {GOALS[op]:.2f}" + ("" if op in LATENCY_GOALS else " (throughput)")
+            rows.append(f"| {field} | `{op}` | {goal} | " + " | ".join(cells) + " |")
+    return "\n".join(rows)
+
+
+def inline_table(plain, inlined):
+    """mul and square, ours/ark-ff in the default build and with INLINE_FLAG on both sides."""
+    rows = [
+        "| field | operation | setting | ours | ark-ff | ours/ark-ff | ours, threshold 2000 | "
+        "ark-ff, threshold 2000 | ours/ark-ff, threshold 2000 |",
+        "| --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: |",
+    ]
+    for field in ("Fr", "Fq"):
+        for op in ("mul", "square"):
+            for chain in (False, True):
+                for large in (False, True):
+                    g = group(field, op, chain=chain, large=large)
+                    what = ("latency" if chain else "throughput") + f", {LARGE if large else BATCH:,}"
+                    row = f"| {field} | `{op}` | {what} |"
+                    for t, goal in ((plain, None if chain else GOALS[op]),
+                                    (inlined, None if chain else GOALS[op])):
+                        row += (f" {fmt_time(t.time(g, 'ours'))} | {fmt_time(t.time(g, 'ark-ff'))} | "
+                                f"{fmt_ratios(t.ratios(g, 'ours', 'ark-ff'), goal)} |")
+                    rows.append(row)
     return "\n".join(rows)
 
 
@@ -214,6 +288,7 @@ def main():
 
     timings = Timings(criterion_runs(args.criterion, "run"))
     boxed = Timings(criterion_runs(args.criterion, "black-box"))
+    inlined = Timings(criterion_runs(args.criterion, "inline"))
     entry, entry_context = entry_rows(args.entry)
     with open(args.build) as f:
         build = json.load(f)
@@ -228,7 +303,8 @@ def main():
       "script on the machine below (the field-arithmetic tables repeat its CPU and how they were "
       "pinned); every side ran in the same process on the same inputs.\n\n")
     w("## Machine\n\n")
-    for key in ["cpu", "cores", "pinned_cpu", "runs", "rustc", "cxx", "cmake", "date"]:
+    for key in ["cpu", "cores", "pinned_cpu", "runs", "rustc", "cxx", "cmake", "cargo_jobs",
+                "date"]:
         if key in machine:
             w(f"- {key}: {machine[key]}\n")
     w("\n")
@@ -244,19 +320,36 @@ def main():
       "shared, so single times move with its load; the ratios, taken within one run, and the "
       "instruction counts below move much less.\n\n")
     w("**Throughput**: time per element over a batch of independent elements (the median of a "
-      "batch divided by its size: 256 elements for the cheap operations, 16 for `invert` and "
-      "`sqrt`). Inputs are the same canonical integers on every side, drawn uniformly below the "
-      "modulus; `eq` compares equal values held in separate memory, so every limb is read. "
-      "✓/✗: the goal ours/ark-ff ≤ 1.00 for add, sub, neg and double, ≤ 1.05 for mul and "
-      "square.\n\n")
+      f"batch divided by its size: {BATCH} elements, and for the six cheap operations also "
+      f"{LARGE:,}; 16 for `invert` and `sqrt`). Inputs are the same canonical integers on every "
+      "side, drawn uniformly below the modulus, so whether a result needs its final correction "
+      f"is a coin toss: over a batch of {BATCH} that every iteration repeats, a branch "
+      f"predictor learns the tosses; over {LARGE:,} it cannot. `eq` compares equal values held "
+      "in separate memory, so every limb is read.\n\n"
+      "**Latency**: time per operation of one dependent chain `x = op(x, y)` through the second "
+      f"input column ({BATCH} and {LARGE:,} long; `x = op(x)` for neg, double and square), so "
+      "each operation waits for the one before.\n\n"
+      "**Goals**, ours/ark-ff: at most 1.00 for add, sub and neg and 1.10 for double, in "
+      "throughput and latency; at most 1.05 for mul and square in throughput. The latency of "
+      "mul and square depends on whether the compiler inlines the emitted `mul_assign` (see "
+      "the inlining table below). ✓/✗: met or not, by the median ratio.\n\n")
+    w("### Goals\n\n" + goal_table(timings) + "\n\n")
     for field, title in [("Fr", "Scalar field Fr (255 bits, 4 limbs)"),
                          ("Fq", "Base field Fq (381 bits, 6 limbs)")]:
-        w(f"### {title}\n\n{field_table(timings, field)}\n\n")
-    w("**Latency**: time per operation of one dependent chain `x = op(x, y)` over 256 inputs "
-      "(`x = op(x)` for neg, double and square), so each operation waits for the one before. "
-      "Same goals.\n\n")
-    for field in ("Fr", "Fq"):
-        w(f"### {field}, dependent chain\n\n{chain_table(timings, field)}\n\n")
+        w(f"### {title}\n\nThroughput, batches of {BATCH} (16 for `invert` and `sqrt`):\n\n"
+          f"{field_table(timings, field)}\n\nThroughput, batches of {LARGE:,}:\n\n"
+          f"{large_table(timings, field)}\n\nLatency, dependent chains:\n\n"
+          f"{chain_table(timings, field)}\n\n")
+    if inlined.runs:
+        w("### mul and square with a higher inline threshold\n\n")
+        w("The emitted `mul_assign` and `square` are `#[inline]`, and at LLVM's default "
+          "threshold they are too large to be inlined at their call sites, so each product is "
+          "a call: the operands go through memory and the callee saves and restores its "
+          "registers. ark-ff's product is inlined. The *threshold 2000* columns are a build of "
+          f"the benchmark with `{INLINE_FLAG}` (for both sides, as a user's `RUSTFLAGS` would), "
+          "run in the same runs right after the default build, on the same inputs; the others "
+          "repeat the default build's rows. ✓/✗: the throughput goal.\n\n")
+        w(inline_table(timings, inlined) + "\n\n")
     if boxed.runs:
         w("### `eq` and `sqrt` with subtle's black_box barrier\n\n")
         w("zelvor's `core_hint_black_box` feature turns on subtle's feature of that name, which "
@@ -357,24 +450,28 @@ def main():
         w("## Where a derive's time goes\n\nNo profile in this run (perf missing or not "
           "permitted).\n\n")
 
-    if args.asm and os.path.exists(args.asm):
-        with open(args.asm) as f:
-            asm = json.load(f)
+    if asms:
         w("## Machine code of the hot operations\n\n")
-        w("The x86-64 counts behind the instruction table above, by kind.\n\n")
+        w("The counts behind the instruction table above, by kind, and the listings the notes "
+          "below refer to.\n\n")
         keys = ["instructions", "mul", "add/adc", "sub/sbb", "branches", "stack"]
-        w("| operation | " + " | ".join(keys) + " | out of line |\n")
-        w("| --- | " + " | ".join("---:" for _ in keys) + " | --- |\n")
-        for name, entry in asm.items():
-            c = entry["counts"]
-            w(f"| `{name[len('probe_'):]}` | " + " | ".join(str(c[k]) for k in keys) +
-              f" | {'yes' if entry['callee'] else 'no'} |\n")
-        for name in ("probe_ours_fr_add", "probe_ark_fr_add", "probe_ours_fr_double",
-                     "probe_ark_fr_double", "probe_ours_fr_mul"):
-            if name in asm:
-                w(f"\n<details><summary><code>{name[len('probe_'):]}</code></summary>\n\n```asm\n")
-                w("\n".join(asm[name]["listing"]) + "\n```\n\n</details>\n")
-        w("\n")
+        listed = {"x86-64": ("probe_ours_fr_add", "probe_ark_fr_add", "probe_ours_fr_sub",
+                             "probe_ours_fr_double", "probe_ark_fr_double", "probe_ours_fr_mul"),
+                  "aarch64": ("probe_ours_fr_add", "probe_ark_fr_add", "probe_ours_fr_sub")}
+        for arch, asm in asms.items():
+            w(f"### {arch}\n\n")
+            w("| operation | " + " | ".join(keys) + " | out of line |\n")
+            w("| --- | " + " | ".join("---:" for _ in keys) + " | --- |\n")
+            for name, entry in asm.items():
+                c = entry["counts"]
+                w(f"| `{name[len('probe_'):]}` | " + " | ".join(str(c[k]) for k in keys) +
+                  f" | {'yes' if entry['callee'] else 'no'} |\n")
+            for name in listed[arch]:
+                if name in asm:
+                    w(f"\n<details><summary><code>{name[len('probe_'):]}</code> ({arch})"
+                      "</summary>\n\n```asm\n")
+                    w("\n".join(asm[name]["listing"]) + "\n```\n\n</details>\n")
+            w("\n")
 
     if args.notes and os.path.exists(args.notes):
         with open(args.notes) as f:

@@ -3,17 +3,24 @@
 //! for the binary ones) so that data-dependent branches see realistic inputs; criterion's
 //! throughput is the batch size, and `scripts/bench_table.py` divides the median by it.
 //!
+//! The cheap operations run on two batch sizes. A branch predictor learns the outcomes of a
+//! batch of 256 that every iteration repeats, such as whether each sum needed the final
+//! subtraction of the modulus; over 32,768 it cannot, as over the large inputs of an MSM or an
+//! FFT. The dependent chains, which time latency, come in the same two lengths.
+//!
 //! Before anything is timed, every side's results are compared on the whole input set: a
 //! benchmark of a wrong answer stops here instead.
 
 use std::hint::black_box;
 use std::time::Duration;
 
-use criterion::{criterion_group, criterion_main, Criterion, Throughput};
+use criterion::{criterion_group, criterion_main, Criterion, SamplingMode, Throughput};
 use zelvor_benches::{canonical_integers, cbi, elements, ours, BenchField};
 
-/// Elements per iteration of the cheap operations.
+/// Elements per iteration of the cheap operations, and the length of a dependent chain.
 const BATCH: usize = 256;
+/// The same for the batches and chains whose branch outcomes no predictor can learn.
+const LARGE: usize = 32_768;
 /// Elements per iteration of inversion and square root.
 const HEAVY: usize = 16;
 
@@ -39,27 +46,32 @@ impl<F: BenchField> Inputs<F> {
         }
     }
 
-    /// Every operation's result on every input, as canonical bytes; `None` as an empty entry.
-    fn outcomes(&self) -> Vec<(&'static str, Vec<u8>)> {
+    /// Every operation's result on the first `BATCH` inputs and the cheap operations' on all
+    /// of them, as canonical bytes with the index of the input; `None` as an empty entry.
+    fn outcomes(&self) -> Vec<(&'static str, usize, Vec<u8>)> {
         let bytes = |x: Option<F>| x.map_or(Vec::new(), |x| x.to_bytes().as_ref().to_vec());
         let mut out = Vec::new();
         for i in 0..self.a.len() {
             let (x, y) = (&self.a[i], &self.b[i]);
-            out.push(("add", bytes(Some(x.add(y)))));
-            out.push(("sub", bytes(Some(x.sub(y)))));
-            out.push(("neg", bytes(Some(x.neg()))));
-            out.push(("double", bytes(Some(x.double()))));
-            out.push(("mul", bytes(Some(x.mul(y)))));
-            out.push(("square", bytes(Some(x.square()))));
-            out.push(("invert", bytes(x.invert())));
+            let mut push = |op, result| out.push((op, i, result));
+            push("add", bytes(Some(x.add(y))));
+            push("sub", bytes(Some(x.sub(y))));
+            push("neg", bytes(Some(x.neg())));
+            push("double", bytes(Some(x.double())));
+            push("mul", bytes(Some(x.mul(y))));
+            push("square", bytes(Some(x.square())));
+            if i >= BATCH {
+                continue;
+            }
+            push("invert", bytes(x.invert()));
             // Roots are defined up to sign: compare their squares, and whether one exists.
-            out.push(("sqrt", bytes(x.sqrt().map(|r| r.square()))));
-            out.push(("to_repr", x.to_bytes().as_ref().to_vec()));
-            out.push(("from_repr", bytes(F::from_bytes(&self.bytes[i]))));
-            out.push((
+            push("sqrt", bytes(x.sqrt().map(|r| r.square())));
+            push("to_repr", x.to_bytes().as_ref().to_vec());
+            push("from_repr", bytes(F::from_bytes(&self.bytes[i])));
+            push(
                 "eq",
                 vec![x.equals(&self.a_again[i]) as u8, x.equals(y) as u8],
-            ));
+            );
         }
         out
     }
@@ -71,25 +83,30 @@ fn check_agreement<A: BenchField, B: BenchField>(
     a: &Inputs<A>,
     b: &Inputs<B>,
 ) {
-    for (i, (x, y)) in a.outcomes().iter().zip(b.outcomes()).enumerate() {
+    let (a, b) = (a.outcomes(), b.outcomes());
+    assert_eq!(a.len(), b.len());
+    for (x, y) in a.iter().zip(&b) {
         assert_eq!(
-            x.1,
-            y.1,
+            x.2, y.2,
             "{field}: ours and {peer} disagree on {} of input {}",
-            x.0,
-            i / 11
+            x.0, x.1
         );
     }
 }
 
-/// One criterion group per operation, one benchmark per side in it. `F` names the side's
-/// type inside `$body`; `$x` and `$y` walk the input columns `$xs` and `$ys`.
+/// One criterion group per operation and batch size, one benchmark per side in it. `F` names
+/// the side's type inside `$body`; `$x` and `$y` walk the first `$n` of the input columns `$xs`
+/// and `$ys`.
 macro_rules! op_group {
-    ($c:expr, $field:expr, $op:literal, $n:expr,
+    ($c:expr, $name:expr, $n:expr,
      [$($side:literal => $ty:ty : $inp:expr),*],
      |$x:ident in $xs:ident, $y:ident in $ys:ident| $body:expr) => {{
-        let mut group = $c.benchmark_group(format!("{}/{}", $field, $op));
+        let mut group = $c.benchmark_group($name);
         group.throughput(Throughput::Elements($n as u64));
+        if $n > BATCH {
+            // Few iterations per sample; criterion's default grows them linearly.
+            group.sampling_mode(SamplingMode::Flat);
+        }
         $({
             #[allow(dead_code)]
             type F = $ty;
@@ -114,27 +131,35 @@ macro_rules! field_benches {
         let m = <$ours as BenchField>::modulus_le();
         assert_eq!(m, <$ark as BenchField>::modulus_le(), "ark-ff's modulus");
         assert_eq!(m, <$cbi as BenchField>::modulus_le(), "crypto-bigint's modulus");
-        let ia = canonical_integers(&m, BATCH, 0x5eed_0001);
-        let ib = canonical_integers(&m, BATCH, 0x5eed_0002);
+        let ia = canonical_integers(&m, LARGE, 0x5eed_0001);
+        let ib = canonical_integers(&m, LARGE, 0x5eed_0002);
         let ours = Inputs::<$ours>::new(&ia, &ib);
         let ark = Inputs::<$ark>::new(&ia, &ib);
         let cbi = Inputs::<$cbi>::new(&ia, &ib);
         check_agreement($field, "ark-ff", &ours, &ark);
         check_agreement($field, "crypto-bigint", &ours, &cbi);
 
+        // Groups `FIELD/OP` on `BATCH` elements (`HEAVY` for invert and sqrt) and, for the cheap
+        // operations, `FIELD/OP 32768` on `LARGE`.
         macro_rules! each {
             ($op:literal, $n:expr, |$x:ident in $xs:ident, $y:ident in $ys:ident| $body:expr) => {
-                op_group!($c, $field, $op, $n,
+                let name = match $n {
+                    LARGE => format!("{}/{} {}", $field, $op, LARGE),
+                    _ => format!("{}/{}", $field, $op),
+                };
+                op_group!($c, name, $n,
                     ["ours" => $ours: ours, "ark-ff" => $ark: ark, "crypto-bigint" => $cbi: cbi],
                     |$x in $xs, $y in $ys| $body)
             };
         }
-        each!("add", BATCH, |x in a, y in b| BenchField::add(x, y));
-        each!("sub", BATCH, |x in a, y in b| BenchField::sub(x, y));
-        each!("neg", BATCH, |x in a, y in b| BenchField::neg(x));
-        each!("double", BATCH, |x in a, y in b| BenchField::double(x));
-        each!("mul", BATCH, |x in a, y in b| BenchField::mul(x, y));
-        each!("square", BATCH, |x in a, y in b| BenchField::square(x));
+        for n in [BATCH, LARGE] {
+            each!("add", n, |x in a, y in b| BenchField::add(x, y));
+            each!("sub", n, |x in a, y in b| BenchField::sub(x, y));
+            each!("neg", n, |x in a, y in b| BenchField::neg(x));
+            each!("double", n, |x in a, y in b| BenchField::double(x));
+            each!("mul", n, |x in a, y in b| BenchField::mul(x, y));
+            each!("square", n, |x in a, y in b| BenchField::square(x));
+        }
         each!("invert", HEAVY, |x in a, y in b| BenchField::invert(x));
         each!("sqrt", HEAVY, |x in a, y in b| BenchField::sqrt(x));
         each!("to_repr", BATCH, |x in a, y in b| BenchField::to_bytes(x));
@@ -144,30 +169,40 @@ macro_rules! field_benches {
         // Latency: one dependent chain `x = op(x, y)` through the batch, so each operation
         // waits for the one before it.
         macro_rules! chain {
-            ($op:literal, |$x:ident, $y:ident| $body:expr) => {
-                chain_group!($c, $field, $op, ["ours" => $ours: ours, "ark-ff" => $ark: ark],
+            ($op:literal, $n:expr, |$x:ident, $y:ident| $body:expr) => {
+                chain_group!($c, $field, $op, $n, ["ours" => $ours: ours, "ark-ff" => $ark: ark],
                     |$x, $y| $body)
             };
         }
-        chain!("add", |x, y| BenchField::add(&x, y));
-        chain!("sub", |x, y| BenchField::sub(&x, y));
-        chain!("neg", |x, y| BenchField::neg(&x));
-        chain!("double", |x, y| BenchField::double(&x));
-        chain!("mul", |x, y| BenchField::mul(&x, y));
-        chain!("square", |x, y| BenchField::square(&x));
+        for n in [BATCH, LARGE] {
+            chain!("add", n, |x, y| BenchField::add(&x, y));
+            chain!("sub", n, |x, y| BenchField::sub(&x, y));
+            chain!("neg", n, |x, y| BenchField::neg(&x));
+            chain!("double", n, |x, y| BenchField::double(&x));
+            chain!("mul", n, |x, y| BenchField::mul(&x, y));
+            chain!("square", n, |x, y| BenchField::square(&x));
+        }
     }};
 }
 
-/// A group `FIELD/OP chain`: per side, `$x` starts at the first input and becomes
-/// `$body` once for each `$y` of the second column, a chain of `BATCH` dependent operations.
+/// A group `FIELD/OP chain` (`FIELD/OP chain 32768` for `LARGE`): per side, `$x` starts at the
+/// first input and becomes `$body` once for each `$y` of the first `$n` of the second column, a
+/// chain of `$n` dependent operations.
 macro_rules! chain_group {
-    ($c:expr, $field:expr, $op:literal, [$($side:literal => $ty:ty : $inp:expr),*],
+    ($c:expr, $field:expr, $op:literal, $n:expr, [$($side:literal => $ty:ty : $inp:expr),*],
      |$x:ident, $y:ident| $body:expr) => {{
-        let mut group = $c.benchmark_group(format!("{}/{} chain", $field, $op));
-        group.throughput(Throughput::Elements(BATCH as u64));
+        let name = match $n {
+            LARGE => format!("{}/{} chain {}", $field, $op, LARGE),
+            _ => format!("{}/{} chain", $field, $op),
+        };
+        let mut group = $c.benchmark_group(name);
+        group.throughput(Throughput::Elements($n as u64));
+        if $n > BATCH {
+            group.sampling_mode(SamplingMode::Flat);
+        }
         $({
             let inputs: &Inputs<$ty> = &$inp;
-            let (start, ys) = (inputs.a[0], &inputs.b[..BATCH]);
+            let (start, ys) = (inputs.a[0], &inputs.b[..$n]);
             group.bench_function($side, |bench| {
                 bench.iter(|| {
                     let mut $x = black_box(start);

@@ -79,7 +79,11 @@ fn measure<T, R>(mut secret: T, op: impl FnOnce(T) -> R) -> R {
 }
 
 fn hex(bytes: &[u8]) -> String {
-    bytes.iter().map(|b| format!("{b:02x}")).collect()
+    use std::fmt::Write;
+    bytes.iter().fold(String::new(), |mut out, b| {
+        let _ = write!(out, "{b:02x}");
+        out
+    })
 }
 
 fn element<F: PrimeField>(x: &F) -> String {

@@ -9,7 +9,7 @@
 /// Code of the core's "am I running on valgrind" request.
 const RUNNING_ON_VALGRIND: u64 = 0x1001;
 /// Memcheck's requests are numbered from `('M' << 24) | ('C' << 16)`.
-const MEMCHECK_BASE: u64 = (b'M' as u64) << 24 | (b'C' as u64) << 16;
+const MEMCHECK_BASE: u64 = ((b'M' as u64) << 24) | ((b'C' as u64) << 16);
 const MAKE_MEM_UNDEFINED: u64 = MEMCHECK_BASE + 1;
 const MAKE_MEM_DEFINED: u64 = MEMCHECK_BASE + 2;
 

@@ -3,12 +3,20 @@
 //!
 //! The generated code reaches every outside crate through these paths, so a
 //! user of the derive needs no dependency other than `zelvor` itself. The
-//! three word helpers are the building blocks of the unrolled multi-limb
-//! arithmetic. They are plain integer arithmetic, without intrinsics, so they
-//! stay `const fn` and portable; each is in the form that, inlined into the
-//! emitted bodies, compiled to the fewest instructions on x86-64 and aarch64
-//! of the forms measured (the machine code and the reasons are in the
-//! repository's BENCHMARKS.md).
+//! three word helpers [`adc`], [`sbb`] and [`mac`] are the building blocks of
+//! the unrolled multi-limb arithmetic. On x86-64, `adc` and `sbb` go through
+//! the machine's carry instruction, `_addcarry_u64` (part of the base
+//! instruction set, so no target feature is needed; `sbb` adds the complement
+//! of its subtrahend), and LLVM folds most chains of them into one `adc` per
+//! limb; elsewhere all three are 128-bit integer arithmetic, the portable form
+//! that compiled shortest on aarch64. `mac` is the 128-bit form on every target: its multiply has no
+//! carry intrinsic, and the intrinsic forms of its two additions came out
+//! longer. The repository's BENCHMARKS.md has the machine code and the forms
+//! measured.
+//!
+//! The hot helpers are not `const fn`, since the intrinsics are not.
+//! [`const_adc`], [`const_sbb`] and [`const_mac`] compute the same results
+//! with plain integer arithmetic, for code that runs at compile time.
 
 /// The constant-time primitives crate the field traits are written against.
 pub use subtle;
@@ -42,17 +50,33 @@ pub mod extras;
 /// assert_eq!(adc(1, 2, 0), (3, 0));
 /// assert_eq!(adc(u64::MAX, 1, 0), (0, 1));
 /// assert_eq!(adc(u64::MAX, u64::MAX, 1), (u64::MAX, 1));
+/// assert_eq!(adc(u64::MAX, u64::MAX, u64::MAX), (u64::MAX - 2, 2));
 /// ```
-// One `u128` sum, exact for every input. A pair of `overflowing_add`s with the carries or-ed
-// makes the chain of a sum of two variables one `add`/`adc` per limb, but it is only exact when
-// the carry out is at most 1, LLVM rewrites the overflow of an addition of a constant (the
-// modulus, in subtraction) into compares, and it lengthens the Montgomery reduction on aarch64:
-// the emitted bodies came out longer overall.
 #[inline(always)]
 #[must_use]
-pub const fn adc(a: u64, b: u64, carry: u64) -> (u64, u64) {
-    let ret = (a as u128) + (b as u128) + (carry as u128);
-    (ret as u64, (ret >> 64) as u64)
+pub fn adc(a: u64, b: u64, carry: u64) -> (u64, u64) {
+    #[cfg(target_arch = "x86_64")]
+    {
+        use core::arch::x86_64::_addcarry_u64;
+        // Two additions with no carry in, so that a `carry` word above 1 is added exactly; the
+        // carry word goes first, which lets LLVM fold a chain of these into `add`, `adc`, `adc`
+        // (with `b` first it kept a `setb`/`movzx` per limb).
+        let (mut partial, mut sum) = (0, 0);
+        // SAFETY: `_addcarry_u64` needs no target feature (it is `add`/`adc` of the base
+        // instruction set) and writes only through the references it is given.
+        #[allow(unused_unsafe)]
+        let (c1, c2) = unsafe {
+            (
+                _addcarry_u64(0, a, carry, &mut partial),
+                _addcarry_u64(0, partial, b, &mut sum),
+            )
+        };
+        (sum, u64::from(c1) + u64::from(c2))
+    }
+    #[cfg(not(target_arch = "x86_64"))]
+    {
+        const_adc(a, b, carry)
+    }
 }
 
 /// Subtracts with borrow: returns the low word of `a - b - borrow_in` and the
@@ -76,12 +100,32 @@ pub const fn adc(a: u64, b: u64, carry: u64) -> (u64, u64) {
 /// ```
 #[inline(always)]
 #[must_use]
-pub const fn sbb(a: u64, b: u64, borrow: u64) -> (u64, u64) {
-    // Two overflowing subtractions with their borrows or-ed together: LLVM lowers a chain of
-    // these to `sub`/`sbb`, where the `u128` form kept a shift and an extra add per limb.
-    let (d, b1) = a.overflowing_sub(b);
-    let (d, b2) = d.overflowing_sub(borrow >> 63);
-    (d, 0u64.wrapping_sub((b1 | b2) as u64))
+pub fn sbb(a: u64, b: u64, borrow: u64) -> (u64, u64) {
+    #[cfg(target_arch = "x86_64")]
+    {
+        use core::arch::x86_64::_addcarry_u64;
+        // a - b - borrow_in is a + !b + (1 - borrow_in) - 2^64: two additions with no carry in,
+        // at most one of which carries, and the carry is the complement of the borrow. LLVM
+        // turns an `_addcarry_u64` without a carry in into its own overflowing addition, which
+        // it may still execute speculatively: the emitted conditional subtractions of a
+        // one-limb field stay branch-free selects, where `_subborrow_u64` (opaque to that) left
+        // a jump in each. A chain of these still folds into `add`/`adc`.
+        let (mut partial, mut difference) = (0, 0);
+        // SAFETY: `_addcarry_u64` needs no target feature (it is `add`/`adc` of the base
+        // instruction set) and writes only through the references it is given.
+        #[allow(unused_unsafe)]
+        let (c1, c2) = unsafe {
+            (
+                _addcarry_u64(0, a, !b, &mut partial),
+                _addcarry_u64(0, partial, 1 - (borrow >> 63), &mut difference),
+            )
+        };
+        (difference, u64::from(c1 | c2).wrapping_sub(1))
+    }
+    #[cfg(not(target_arch = "x86_64"))]
+    {
+        const_sbb(a, b, borrow)
+    }
 }
 
 /// Multiplies and accumulates: returns the low and high words of
@@ -97,78 +141,144 @@ pub const fn sbb(a: u64, b: u64, borrow: u64) -> (u64, u64) {
 /// ```
 #[inline(always)]
 #[must_use]
-pub const fn mac(a: u64, b: u64, c: u64, carry: u64) -> (u64, u64) {
-    let ret = (a as u128) + ((b as u128) * (c as u128)) + (carry as u128);
-    (ret as u64, (ret >> 64) as u64)
+pub fn mac(a: u64, b: u64, c: u64, carry: u64) -> (u64, u64) {
+    const_mac(a, b, c, carry)
 }
 
-/// [`adc`] as a `const fn`, for code that runs at compile time.
+/// [`adc`] as a `const fn`, for code that runs at compile time: the same
+/// results, in plain integer arithmetic.
+///
+/// ```
+/// use zelvor::derive::const_adc;
+///
+/// const SUM: (u64, u64) = const_adc(u64::MAX, 1, 0);
+/// assert_eq!(SUM, (0, 1));
+/// ```
 #[inline(always)]
 #[must_use]
 pub const fn const_adc(a: u64, b: u64, carry: u64) -> (u64, u64) {
-    adc(a, b, carry)
+    let ret = (a as u128) + (b as u128) + (carry as u128);
+    (ret as u64, (ret >> 64) as u64)
 }
 
-/// [`sbb`] as a `const fn`, for code that runs at compile time.
+/// [`sbb`] as a `const fn`, for code that runs at compile time: the same
+/// results, in plain integer arithmetic.
+///
+/// ```
+/// use zelvor::derive::const_sbb;
+///
+/// const DIFFERENCE: (u64, u64) = const_sbb(0, 1, 0);
+/// assert_eq!(DIFFERENCE, (u64::MAX, u64::MAX));
+/// ```
 #[inline(always)]
 #[must_use]
 pub const fn const_sbb(a: u64, b: u64, borrow: u64) -> (u64, u64) {
-    sbb(a, b, borrow)
+    // The high word of the wrapped 128-bit difference is the borrow word, all ones or 0. On
+    // aarch64 this came out shorter than a pair of `overflowing_sub`s, by up to 13 instructions
+    // (Fq `double`).
+    let ret = (a as u128).wrapping_sub((b as u128) + ((borrow >> 63) as u128));
+    (ret as u64, (ret >> 64) as u64)
 }
 
-/// [`mac`] as a `const fn`, for code that runs at compile time.
+/// [`mac`] as a `const fn`, for code that runs at compile time: the same
+/// results, in plain integer arithmetic.
+///
+/// ```
+/// use zelvor::derive::const_mac;
+///
+/// const WORDS: (u64, u64) = const_mac(1, 2, 3, 4);
+/// assert_eq!(WORDS, (11, 0));
+/// ```
 #[inline(always)]
 #[must_use]
 pub const fn const_mac(a: u64, b: u64, c: u64, carry: u64) -> (u64, u64) {
-    mac(a, b, c, carry)
+    // The product first, then the two addends: of the orders measured, the one that gave the
+    // shortest products and squares on both x86-64 and aarch64.
+    let ret = ((b as u128) * (c as u128)) + (carry as u128) + (a as u128);
+    (ret as u64, (ret >> 64) as u64)
 }
 
 #[cfg(test)]
 mod tests {
-    use super::{adc, mac, sbb};
+    use super::{adc, const_adc, const_mac, const_sbb, mac, sbb};
 
     const M: u64 = u64::MAX;
 
+    // (a, b, carry) -> (low, carry out)
+    const ADC_EDGES: &[(u64, u64, u64, (u64, u64))] = &[
+        (0, 0, 0, (0, 0)),
+        (0, 0, 1, (1, 0)),
+        (M, 0, 0, (M, 0)),
+        (M, 1, 0, (0, 1)),
+        (M, 0, 1, (0, 1)),
+        (M, M, 0, (M - 1, 1)),
+        (M, M, 1, (M, 1)),
+        (1 << 63, 1 << 63, 0, (0, 1)),
+        (0x1234, 0x4321, 1, (0x5556, 0)),
+    ];
+
+    // Carry words above 1, which the documented contract also covers.
+    // (a, b, carry) -> (low, carry out)
+    const ADC_WIDE_CARRIES: &[(u64, u64, u64, (u64, u64))] = &[
+        (0, 0, M, (M, 0)),
+        (1, 0, M, (0, 1)),
+        (M, 0, M, (M - 1, 1)),
+        (M, 1, M, (M, 1)),
+        (M, M, 2, (0, 2)),
+        (M, M, M, (M - 2, 2)),
+        (1 << 63, 1 << 63, 1 << 63, (1 << 63, 1)),
+    ];
+
+    // (a, b, borrow word in) -> (low, borrow word out)
+    const SBB_EDGES: &[(u64, u64, u64, (u64, u64))] = &[
+        (0, 0, 0, (0, 0)),
+        (5, 3, 0, (2, 0)),
+        (3, 5, 0, (M - 1, M)),
+        (0, 1, 0, (M, M)),
+        (0, 0, M, (M, M)),
+        (1, 0, M, (0, 0)),
+        (0, M, 0, (1, M)),
+        (0, M, M, (0, M)),
+        (M, M, 0, (0, 0)),
+        (M, M, M, (M, M)),
+        (M, 0, M, (M - 1, 0)),
+        // Only the top bit of the incoming word counts as the borrow.
+        (5, 3, 1, (2, 0)),
+        (5, 3, 1 << 63, (1, 0)),
+    ];
+
+    type MacCase = (u64, u64, u64, u64, (u64, u64));
+    // (a, b, c, carry) -> (low, high)
+    const MAC_EDGES: &[MacCase] = &[
+        (0, 0, 0, 0, (0, 0)),
+        (1, 2, 3, 4, (11, 0)),
+        (0, M, M, 0, (1, M - 1)),
+        (M, M, M, 0, (0, M)),
+        (0, M, M, M, (0, M)),
+        (M, M, M, M, (M, M)),
+        (M, 0, M, 1, (0, 1)),
+        (0, 1 << 32, 1 << 32, 0, (0, 1)),
+    ];
+
     #[test]
     fn adc_edges() {
-        // (a, b, carry) -> (low, carry out)
-        let cases: &[(u64, u64, u64, (u64, u64))] = &[
-            (0, 0, 0, (0, 0)),
-            (0, 0, 1, (1, 0)),
-            (M, 0, 0, (M, 0)),
-            (M, 1, 0, (0, 1)),
-            (M, 0, 1, (0, 1)),
-            (M, M, 0, (M - 1, 1)),
-            (M, M, 1, (M, 1)),
-            (1 << 63, 1 << 63, 0, (0, 1)),
-            (0x1234, 0x4321, 1, (0x5556, 0)),
-        ];
-        for &(a, b, c, want) in cases {
+        for &(a, b, c, want) in ADC_EDGES {
             assert_eq!(adc(a, b, c), want, "adc({a:#x}, {b:#x}, {c})");
             assert_eq!(adc(b, a, c), want, "adc is symmetric in a and b");
         }
     }
 
     #[test]
+    fn adc_takes_any_carry_word() {
+        for &(a, b, c, want) in ADC_WIDE_CARRIES {
+            assert_eq!(adc(a, b, c), want, "adc({a:#x}, {b:#x}, {c:#x})");
+            assert_eq!(adc(b, a, c), want, "adc is symmetric in a and b");
+        }
+    }
+
+    #[test]
     fn sbb_edges() {
-        // (a, b, borrow word in) -> (low, borrow word out)
-        let cases: &[(u64, u64, u64, (u64, u64))] = &[
-            (0, 0, 0, (0, 0)),
-            (5, 3, 0, (2, 0)),
-            (3, 5, 0, (M - 1, M)),
-            (0, 1, 0, (M, M)),
-            (0, 0, M, (M, M)),
-            (1, 0, M, (0, 0)),
-            (0, M, 0, (1, M)),
-            (0, M, M, (0, M)),
-            (M, M, 0, (0, 0)),
-            (M, M, M, (M, M)),
-            (M, 0, M, (M - 1, 0)),
-            // Only the top bit of the incoming word counts as the borrow.
-            (5, 3, 1, (2, 0)),
-            (5, 3, 1 << 63, (1, 0)),
-        ];
-        for &(a, b, borrow, want) in cases {
+        for &(a, b, borrow, want) in SBB_EDGES {
             let got = sbb(a, b, borrow);
             assert_eq!(got, want, "sbb({a:#x}, {b:#x}, {borrow:#x})");
             assert_eq!(got.1 >> 63, got.1 & 1, "both readings of the borrow agree");
@@ -206,19 +316,7 @@ mod tests {
 
     #[test]
     fn mac_edges() {
-        // (a, b, c, carry) -> (low, high)
-        type Case = (u64, u64, u64, u64, (u64, u64));
-        let cases: &[Case] = &[
-            (0, 0, 0, 0, (0, 0)),
-            (1, 2, 3, 4, (11, 0)),
-            (0, M, M, 0, (1, M - 1)),
-            (M, M, M, 0, (0, M)),
-            (0, M, M, M, (0, M)),
-            (M, M, M, M, (M, M)),
-            (M, 0, M, 1, (0, 1)),
-            (0, 1 << 32, 1 << 32, 0, (0, 1)),
-        ];
-        for &(a, b, c, carry, want) in cases {
+        for &(a, b, c, carry, want) in MAC_EDGES {
             assert_eq!(
                 mac(a, b, c, carry),
                 want,
@@ -248,6 +346,78 @@ mod tests {
             assert_eq!(bw, if borrowed { M } else { 0 });
             let wide = a as u128 + (b as u128) * (c as u128) + d as u128;
             assert_eq!(mac(a, b, c, d), (wide as u64, (wide >> 64) as u64));
+        }
+    }
+
+    /// A table's results from a `const` form, computed by the compiler.
+    macro_rules! at_compile_time {
+        ($table:ident, |$($arg:ident),*| $call:expr) => {{
+            let mut out = [(0, 0); $table.len()];
+            let mut i = 0;
+            while i < out.len() {
+                let ($($arg,)* _) = $table[i];
+                out[i] = $call;
+                i += 1;
+            }
+            out
+        }};
+    }
+
+    const ADC_CONST: [(u64, u64); ADC_EDGES.len()] =
+        at_compile_time!(ADC_EDGES, |a, b, c| const_adc(a, b, c));
+    const ADC_WIDE_CONST: [(u64, u64); ADC_WIDE_CARRIES.len()] =
+        at_compile_time!(ADC_WIDE_CARRIES, |a, b, c| const_adc(a, b, c));
+    const SBB_CONST: [(u64, u64); SBB_EDGES.len()] =
+        at_compile_time!(SBB_EDGES, |a, b, borrow| const_sbb(a, b, borrow));
+    const MAC_CONST: [(u64, u64); MAC_EDGES.len()] =
+        at_compile_time!(MAC_EDGES, |a, b, c, carry| const_mac(a, b, c, carry));
+
+    #[test]
+    fn const_forms_match_hot_ones() {
+        // On the edge tables, evaluated at compile time.
+        let adc_cases = ADC_EDGES.iter().chain(ADC_WIDE_CARRIES);
+        for (&(a, b, c, want), &got) in adc_cases.zip(ADC_CONST.iter().chain(&ADC_WIDE_CONST)) {
+            assert_eq!(
+                (got, adc(a, b, c)),
+                (want, want),
+                "adc({a:#x}, {b:#x}, {c:#x})"
+            );
+        }
+        for (&(a, b, borrow, want), &got) in SBB_EDGES.iter().zip(&SBB_CONST) {
+            assert_eq!(
+                (got, sbb(a, b, borrow)),
+                (want, want),
+                "sbb({a:#x}, {b:#x}, {borrow:#x})"
+            );
+        }
+        for (&(a, b, c, carry, want), &got) in MAC_EDGES.iter().zip(&MAC_CONST) {
+            assert_eq!(
+                (got, mac(a, b, c, carry)),
+                (want, want),
+                "mac({a:#x}, {b:#x}, {c:#x}, {carry:#x})"
+            );
+        }
+        // And on random words, with full-word carries and borrow words of any bits.
+        let mut x: u64 = 0x2545_f491_4f6c_dd1d;
+        let mut next = || {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            x
+        };
+        for _ in 0..1000 {
+            let (a, b, c, d) = (next(), next(), next(), next());
+            assert_eq!(
+                adc(a, b, d),
+                const_adc(a, b, d),
+                "adc({a:#x}, {b:#x}, {d:#x})"
+            );
+            assert_eq!(
+                sbb(a, b, d),
+                const_sbb(a, b, d),
+                "sbb({a:#x}, {b:#x}, {d:#x})"
+            );
+            assert_eq!(mac(a, b, c, d), const_mac(a, b, c, d));
         }
     }
 }

@@ -165,7 +165,7 @@ impl<R: AsRef<[u8]> + AsMut<[u8]> + Default + Clone> Magnitude<R> {
         let mut rem = 0u64;
         for b in bytes.iter_mut().rev() {
             // rem < CHUNK < 2^56, so this fits and the quotient is below 256.
-            let cur = rem << 8 | u64::from(*b);
+            let cur = (rem << 8) | u64::from(*b);
             *b = (cur / CHUNK) as u8;
             rem = cur % CHUNK;
         }
