@@ -19,12 +19,19 @@ use std::process::Child;
 #[path = "build/jobs.rs"]
 mod jobs;
 
+/// The generator's folders, one per stage; the core is every source in them. The tests, fuzzers,
+/// benchmarks and the command (`cli/`) live beside them and are not part of the proc macro.
+const STAGES: [&str; 5] = ["text", "front", "num", "emit", "boundary"];
+
 fn main() {
     // First, before this process opens a file: the jobserver's descriptors are checked by
     // number.
     let jobs = jobs::Jobs::from_env();
     let core = Path::new("core");
-    let core_sources = sources_in(core);
+    let core_sources: Vec<PathBuf> = STAGES
+        .iter()
+        .flat_map(|stage| sources_in(&core.join(stage)))
+        .collect();
     let cli = std::env::var_os("CARGO_FEATURE_CLI").is_some();
     // The command runs rustfmt and writes temporary files through POSIX calls.
     assert!(
@@ -67,10 +74,9 @@ fn main() {
 }
 
 /// The `.cpp` files directly in `dir`, each registered with cargo, and its `.hpp` files
-/// registered too. Only these: the tests, fuzzers and benchmarks in subdirectories are not
-/// compiled in, so touching them must not rebuild the proc macro. A source added beside the
-/// others is compiled without being named anywhere; a removed one reruns this script, since
-/// cargo treats a missing path as changed.
+/// registered too. Only these: touching the tests, fuzzers and benchmarks must not rebuild the
+/// proc macro. A source added beside the others is compiled without being named anywhere; a
+/// removed one reruns this script, since cargo treats a missing path as changed.
 fn sources_in(dir: &Path) -> Vec<PathBuf> {
     let mut files: Vec<PathBuf> = std::fs::read_dir(dir)
         .unwrap_or_else(|e| panic!("cannot read {}: {e}", dir.display()))

@@ -2,7 +2,7 @@
 //!
 //! The generator is the C++ core in `core/`, compiled into this crate by the build script.
 //! This file only moves tokens across: it encodes the item in the wire format described in
-//! `core/wire.hpp`, calls the core through its C ABI (`core/abi.hpp`), and rebuilds the
+//! `core/boundary/wire.hpp`, calls the core through its C ABI (`core/boundary/abi.hpp`), and rebuilds the
 //! returned tokens with the spans it recorded, or turns a stop into the derive's panic.
 //!
 //! Most of an expansion is at the call site and comes back as source text, which the compiler
@@ -573,7 +573,7 @@ pub fn prime_field_extras(input: proc_macro::TokenStream) -> proc_macro::TokenSt
     }
 }
 
-/// The wire format's constants, kept in step with `core/wire.hpp`, which describes the format.
+/// The wire format's constants, kept in step with `core/boundary/wire.hpp`, which describes the format.
 mod wire {
     pub const MAGIC: &[u8; 4] = b"ZLVR";
     pub const VERSION: u32 = 3;

@@ -325,16 +325,20 @@ mod tests {
         }
     }
 
-    #[test]
-    fn helpers_match_wide_arithmetic() {
-        // A small deterministic sweep against u128 reference arithmetic.
-        let mut x: u64 = 0x9e37_79b9_7f4a_7c15;
-        let mut next = || {
+    /// A deterministic stream of words (xorshift64) for the sweeps.
+    fn xorshift(mut x: u64) -> impl FnMut() -> u64 {
+        move || {
             x ^= x << 13;
             x ^= x >> 7;
             x ^= x << 17;
             x
-        };
+        }
+    }
+
+    #[test]
+    fn helpers_match_wide_arithmetic() {
+        // A small deterministic sweep against u128 reference arithmetic.
+        let mut next = xorshift(0x9e37_79b9_7f4a_7c15);
         for _ in 0..1000 {
             let (a, b, c, d) = (next(), next(), next(), next());
             let wide = a as u128 + b as u128 + (d & 1) as u128;
@@ -398,13 +402,7 @@ mod tests {
             );
         }
         // And on random words, with full-word carries and borrow words of any bits.
-        let mut x: u64 = 0x2545_f491_4f6c_dd1d;
-        let mut next = || {
-            x ^= x << 13;
-            x ^= x >> 7;
-            x ^= x << 17;
-            x
-        };
+        let mut next = xorshift(0x2545_f491_4f6c_dd1d);
         for _ in 0..1000 {
             let (a, b, c, d) = (next(), next(), next(), next());
             assert_eq!(

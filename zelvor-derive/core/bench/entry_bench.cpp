@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "abi.hpp"
-#include "entry.hpp"
-#include "lexer.hpp"
-#include "tokens.hpp"
-#include "wire.hpp"
+#include "boundary/abi.hpp"
+#include "boundary/entry.hpp"
+#include "boundary/wire.hpp"
+#include "front/lexer.hpp"
+#include "text/tokens.hpp"
 
 // Heap accounting for the peak counter: every plain `new` carries its size in a header so
 // `delete` can subtract it. Aligned forms keep the library's own pair and are not counted.

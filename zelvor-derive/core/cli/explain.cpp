@@ -6,10 +6,10 @@
 #include <initializer_list>
 #include <sstream>
 
-#include "messages.hpp"
-#include "numtheory.hpp"
-#include "params.hpp"
-#include "pow_fixed.hpp"
+#include "emit/pow_fixed.hpp"
+#include "front/params.hpp"
+#include "num/numtheory.hpp"
+#include "text/messages.hpp"
 
 namespace zelvor::explain {
 

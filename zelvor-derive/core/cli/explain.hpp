@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "bigint.hpp"
-#include "numtheory.hpp"
-#include "params.hpp"
-#include "warnings.hpp"
+#include "emit/warnings.hpp"
+#include "front/params.hpp"
+#include "num/bigint.hpp"
+#include "num/numtheory.hpp"
 
 namespace zelvor::explain {
 

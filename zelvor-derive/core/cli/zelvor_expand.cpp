@@ -25,18 +25,18 @@
 #include <string_view>
 #include <vector>
 
-#include "abi.hpp"
-#include "attributes.hpp"
+#include "boundary/abi.hpp"
+#include "boundary/expansion.hpp"
+#include "boundary/wire.hpp"
 #include "cli/explain.hpp"
 #include "cli/options.hpp"
-#include "expansion.hpp"
-#include "item.hpp"
-#include "lexer.hpp"
-#include "params.hpp"
-#include "stop.hpp"
-#include "tokens.hpp"
-#include "warnings.hpp"
-#include "wire.hpp"
+#include "emit/warnings.hpp"
+#include "front/attributes.hpp"
+#include "front/item.hpp"
+#include "front/lexer.hpp"
+#include "front/params.hpp"
+#include "text/stop.hpp"
+#include "text/tokens.hpp"
 
 namespace zelvor {
 namespace {

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "abi.hpp"
+#include "boundary/abi.hpp"
+#include "boundary/wire.hpp"
+#include "front/lexer.hpp"
 #include "fuzz_check.hpp"
-#include "lexer.hpp"
-#include "stop.hpp"
-#include "wire.hpp"
+#include "text/stop.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zelvor;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "bigint.hpp"
-#include "constants.hpp"
+#include "emit/constants.hpp"
 #include "fuzz_check.hpp"
-#include "stop.hpp"
+#include "num/bigint.hpp"
+#include "text/stop.hpp"
 
 namespace {
 

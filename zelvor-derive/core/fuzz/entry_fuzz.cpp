@@ -13,15 +13,15 @@
 #include <string_view>
 #include <vector>
 
-#include "abi.hpp"
+#include "boundary/abi.hpp"
+#include "boundary/wire.hpp"
+#include "front/item.hpp"
+#include "front/lexer.hpp"
+#include "front/literals.hpp"
+#include "front/params.hpp"
 #include "fuzz_check.hpp"
-#include "item.hpp"
-#include "lexer.hpp"
-#include "literals.hpp"
-#include "params.hpp"
-#include "stop.hpp"
-#include "tokens.hpp"
-#include "wire.hpp"
+#include "text/stop.hpp"
+#include "text/tokens.hpp"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "abi.hpp"
-#include "stop.hpp"
-#include "tokens.hpp"
-#include "wire.hpp"
+#include "boundary/abi.hpp"
+#include "boundary/wire.hpp"
+#include "text/stop.hpp"
+#include "text/tokens.hpp"
 
 #define FUZZ_CHECK(cond)                                                               \
   do {                                                                                 \

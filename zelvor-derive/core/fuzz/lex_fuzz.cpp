@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "boundary/wire.hpp"
+#include "front/lexer.hpp"
 #include "fuzz_check.hpp"
-#include "lexer.hpp"
-#include "stop.hpp"
-#include "tokens.hpp"
-#include "wire.hpp"
+#include "text/stop.hpp"
+#include "text/tokens.hpp"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "lexer.hpp"
-#include "stop.hpp"
-#include "tokens.hpp"
-#include "wire.hpp"
+#include "boundary/wire.hpp"
+#include "front/lexer.hpp"
+#include "text/stop.hpp"
+#include "text/tokens.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "boundary/wire.hpp"
 #include "fuzz_check.hpp"
-#include "stop.hpp"
-#include "wire.hpp"
+#include "text/stop.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Montgomery reduction, product, square and inversion bodies, and the inherent methods.
-#include "arith.hpp"
+#include "emit/arith.hpp"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "front/lexer.hpp"
 #include "golden.hpp"
-#include "lexer.hpp"
-#include "stop.hpp"
-#include "template.hpp"
+#include "text/stop.hpp"
+#include "text/template.hpp"
 
 namespace zelvor {
 namespace {

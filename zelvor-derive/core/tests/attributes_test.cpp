@@ -1,4 +1,4 @@
-#include "attributes.hpp"
+#include "front/attributes.hpp"
 
 #include <gtest/gtest.h>
 

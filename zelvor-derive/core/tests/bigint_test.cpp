@@ -1,5 +1,5 @@
 // Differential tests of BigUint against GMP, plus its stop and parse-failure cases.
-#include "bigint.hpp"
+#include "num/bigint.hpp"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "stop.hpp"
+#include "text/stop.hpp"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "entry.hpp"
-#include "lexer.hpp"
-#include "tokens.hpp"
+#include "boundary/entry.hpp"
+#include "front/lexer.hpp"
+#include "text/tokens.hpp"
 
 #ifndef ZELVOR_EXPAND_PATH
 #error "the build passes the path of the zelvor-expand binary as ZELVOR_EXPAND_PATH"

@@ -1,5 +1,5 @@
 // Big-integer helpers, the field constants and the square-root bodies.
-#include "constants.hpp"
+#include "emit/constants.hpp"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "golden.hpp"
-#include "stop.hpp"
+#include "text/stop.hpp"
 
 namespace zelvor {
 namespace {

@@ -1,5 +1,5 @@
 // The element type's trait implementations and the emitter that assembles them.
-#include "element.hpp"
+#include "emit/element.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "arith.hpp"
+#include "emit/arith.hpp"
+#include "front/lexer.hpp"
 #include "golden.hpp"
-#include "lexer.hpp"
-#include "stop.hpp"
-#include "template.hpp"
+#include "text/stop.hpp"
+#include "text/template.hpp"
 
 namespace zelvor {
 namespace {

@@ -1,21 +1,21 @@
 // The derive entry: its stops in order, compile errors as the whole output, and the order of
 // the generated pieces.
-#include "entry.hpp"
+#include "boundary/entry.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "constants.hpp"
-#include "element.hpp"
+#include "emit/constants.hpp"
+#include "emit/element.hpp"
+#include "emit/repr.hpp"
+#include "front/item.hpp"
+#include "front/lexer.hpp"
+#include "front/literals.hpp"
 #include "golden.hpp"
-#include "item.hpp"
-#include "lexer.hpp"
-#include "literals.hpp"
-#include "repr.hpp"
-#include "stop.hpp"
-#include "tokens.hpp"
+#include "text/stop.hpp"
+#include "text/tokens.hpp"
 
 namespace zelvor {
 namespace {

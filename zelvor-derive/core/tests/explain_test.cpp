@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "emit/pow_fixed.hpp"
+#include "emit/warnings.hpp"
+#include "front/params.hpp"
 #include "gmp_numbers.hpp"
-#include "params.hpp"
-#include "pow_fixed.hpp"
-#include "stop.hpp"
-#include "template.hpp"
-#include "tokens.hpp"
-#include "warnings.hpp"
+#include "text/stop.hpp"
+#include "text/template.hpp"
+#include "text/tokens.hpp"
 
 namespace {
 

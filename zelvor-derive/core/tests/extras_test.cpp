@@ -1,18 +1,18 @@
 // The companion derive: its opt-out list, the emitted items, and its entry, which must never
 // add a second report to what the main derive says about the same item.
-#include "extras.hpp"
+#include "emit/extras.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "entry.hpp"
+#include "boundary/entry.hpp"
+#include "front/lexer.hpp"
+#include "front/literals.hpp"
 #include "golden.hpp"
-#include "lexer.hpp"
-#include "literals.hpp"
-#include "stop.hpp"
-#include "tokens.hpp"
+#include "text/stop.hpp"
+#include "text/tokens.hpp"
 
 namespace zelvor {
 namespace {

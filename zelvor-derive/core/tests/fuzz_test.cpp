@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "abi.hpp"
-#include "entry.hpp"
+#include "boundary/abi.hpp"
+#include "boundary/entry.hpp"
+#include "boundary/wire.hpp"
+#include "front/item.hpp"
+#include "front/lexer.hpp"
 #include "golden.hpp"
-#include "item.hpp"
-#include "lexer.hpp"
-#include "stop.hpp"
-#include "tokens.hpp"
-#include "wire.hpp"
+#include "text/stop.hpp"
+#include "text/tokens.hpp"
 
 namespace zelvor {
 namespace {

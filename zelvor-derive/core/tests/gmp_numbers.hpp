@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "bigint.hpp"
+#include "num/bigint.hpp"
 
 namespace zelvor::testing {
 

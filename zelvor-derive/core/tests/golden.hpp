@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "lexer.hpp"
-#include "tokens.hpp"
+#include "front/lexer.hpp"
+#include "text/tokens.hpp"
 
 namespace zelvor::testing {
 

@@ -1,5 +1,5 @@
 // Item parsing, attributes as meta items, the small text readers and the struct shape checks.
-#include "item.hpp"
+#include "front/item.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <tuple>
 #include <vector>
 
+#include "front/lexer.hpp"
+#include "front/literals.hpp"
 #include "golden.hpp"
-#include "lexer.hpp"
-#include "literals.hpp"
-#include "stop.hpp"
-#include "tokens.hpp"
+#include "text/stop.hpp"
+#include "text/tokens.hpp"
 
 namespace zelvor {
 namespace {

@@ -1,4 +1,4 @@
-#include "lexer.hpp"
+#include "front/lexer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "golden.hpp"
-#include "stop.hpp"
+#include "text/stop.hpp"
 
 namespace zelvor {
 namespace {

@@ -1,11 +1,11 @@
-#include "literals.hpp"
+#include "front/literals.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "stop.hpp"
+#include "text/stop.hpp"
 
 namespace zelvor {
 namespace {

@@ -1,7 +1,7 @@
 // The number theory the derive's warnings and --explain share: Baillie-PSW and its parts against
 // GMP and known pseudoprimes, the factoring of m - 1, the derive's field check and the search for
 // the smallest generator against brute force.
-#include "numtheory.hpp"
+#include "num/numtheory.hpp"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "gmp_numbers.hpp"
-#include "stop.hpp"
+#include "text/stop.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The parameter record: the lookup of a helper attribute, the stops of reading the three with
 // the spans they carry, how often each was given, and the facts that follow from the modulus.
-#include "params.hpp"
+#include "front/params.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "attributes.hpp"
-#include "item.hpp"
-#include "lexer.hpp"
-#include "stop.hpp"
-#include "tokens.hpp"
+#include "front/attributes.hpp"
+#include "front/item.hpp"
+#include "front/lexer.hpp"
+#include "text/stop.hpp"
+#include "text/tokens.hpp"
 
 namespace zelvor {
 namespace {

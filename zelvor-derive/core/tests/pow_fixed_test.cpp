@@ -1,5 +1,5 @@
 // Addition chains and the straight-line powers built from them.
-#include "pow_fixed.hpp"
+#include "emit/pow_fixed.hpp"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "front/lexer.hpp"
 #include "golden.hpp"
-#include "lexer.hpp"
-#include "stop.hpp"
+#include "text/stop.hpp"
 
 namespace zelvor {
 namespace {

@@ -1,5 +1,5 @@
 // The representation type and the byte-order fragments.
-#include "repr.hpp"
+#include "emit/repr.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "front/lexer.hpp"
 #include "golden.hpp"
-#include "lexer.hpp"
-#include "stop.hpp"
+#include "text/stop.hpp"
 
 namespace zelvor {
 namespace {

@@ -1,13 +1,13 @@
-#include "template.hpp"
+#include "text/template.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "front/lexer.hpp"
 #include "golden.hpp"
-#include "lexer.hpp"
-#include "stop.hpp"
+#include "text/stop.hpp"
 
 namespace zelvor {
 namespace {

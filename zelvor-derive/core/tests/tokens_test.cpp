@@ -1,12 +1,12 @@
-#include "tokens.hpp"
+#include "text/tokens.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "front/lexer.hpp"
 #include "golden.hpp"
-#include "lexer.hpp"
 
 namespace zelvor {
 namespace {

@@ -1,6 +1,6 @@
 // The derive's warnings about a field's parameters, from the parameter record: a composite
 // modulus alone, the standard fields quiet, and a helper attribute given twice.
-#include "warnings.hpp"
+#include "emit/warnings.hpp"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>
@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "cli/explain.hpp"
+#include "front/item.hpp"
+#include "front/lexer.hpp"
+#include "front/params.hpp"
 #include "gmp_numbers.hpp"
-#include "item.hpp"
-#include "lexer.hpp"
-#include "messages.hpp"
-#include "numtheory.hpp"
-#include "params.hpp"
+#include "num/numtheory.hpp"
+#include "text/messages.hpp"
 
 namespace {
 

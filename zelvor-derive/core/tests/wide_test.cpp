@@ -1,6 +1,6 @@
 // The double-limb steps, both the standard forms in wide::portable and the ones the build
 // dispatches to, against the compiler's 128-bit integer on edge values and random ones.
-#include "wide.hpp"
+#include "num/wide.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "wire.hpp"
+#include "boundary/wire.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "abi.hpp"
-#include "entry.hpp"
+#include "boundary/abi.hpp"
+#include "boundary/entry.hpp"
+#include "front/lexer.hpp"
 #include "golden.hpp"
-#include "lexer.hpp"
-#include "stop.hpp"
-#include "tokens.hpp"
+#include "text/stop.hpp"
+#include "text/tokens.hpp"
 
 namespace zelvor {
 namespace {

@@ -1,0 +1,29 @@
+// Montgomery reduction, product, square and inversion bodies, and the inherent methods.
+#pragma once
+
+#include <cstddef>
+
+#include "num/bigint.hpp"
+#include "text/tokens.hpp"
+
+namespace zelvor {
+
+// The letter of the words `r0`, `r1`, … that the reduction, product and square bodies bind
+// (get_temp in tokens.hpp).
+constexpr char kWordTemp = 'r';
+// `r0: u64, mut r1: u64, …` for 2N parameters.
+Tokens reduce_params(std::size_t limbs);
+// `a.0[0usize], …, a.0[$N-1], 0, …, 0`.
+Tokens mont_reduce_params(Tokens a, std::size_t limbs);
+// The unrolled reduction body.
+Tokens mont_impl(std::size_t limbs);
+// The body of `mul_assign`.
+Tokens mul_impl(Tokens a, Tokens b, std::size_t limbs);
+// The body of `square`.
+Tokens sqr_impl(Tokens a, std::size_t limbs);
+// The body of `invert`.
+Tokens inv_impl(Tokens a, const BigUint& modulus);
+// `impl $Name { cmp_native … mont_reduce }`.
+Tokens inherent_impl(const Token& name, Tokens reduce_params, Tokens reduce_body);
+
+}  // namespace zelvor

@@ -1,0 +1,96 @@
+// A field's parameters: the helper attributes read once from the parsed item, each with where it
+// was given and how often, and what follows from them. The entry, the emitters, the warnings and
+// zelvor-expand read this record; nothing else reads a helper attribute.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "emit/repr.hpp"
+#include "front/item.hpp"
+#include "num/bigint.hpp"
+#include "text/span.hpp"
+
+namespace zelvor {
+
+// One helper attribute as the derive read it: the first readable one of its name counts.
+struct Given {
+  std::string_view name;        // attributes.hpp's name of it
+  SpanId span = kCallSite;      // the first one's value: its string literal
+  std::string text;             // the first one's string value, as written
+  std::vector<SpanId> ignored;  // the values of the later ones of the same name, in order
+  std::size_t count() const { return 1 + ignored.size(); }
+};
+
+// Its value, parsed.
+template <typename T>
+struct Attr : Given {
+  T value;
+};
+
+// How `sqrt` finds a root: m = 3 (mod 4) needs only a fixed power, self^((m + 1) / 4); any other
+// odd m takes Tonelli-Shanks from w = self^((t - 1) / 2), which is `ONE` when t = 1 (m = 2^s + 1).
+enum class SqrtForm { FixedPower, TonelliShanks, TonelliShanksOne };
+
+// The record.
+struct Params {
+  // The attributes as given, and what follows from them.
+  Params(Attr<BigUint> modulus, Attr<BigUint> generator, Attr<ReprEndianness> endianness);
+
+  Attr<BigUint> modulus;
+  Attr<BigUint> generator;  // as written: it may be at or above the modulus
+  Attr<ReprEndianness> endianness;
+
+  // The limb count N: the smallest n >= 1 with 2^(64n) >= 2m.
+  std::size_t limbs = 1;
+
+  // Whether the modulus can make a field at all: Montgomery arithmetic needs it odd, the
+  // constants need a field, so above 2. The rest is set only when it can.
+  bool field_modulus = false;
+  std::uint32_t s = 0;  // m - 1 = 2^s * t, t odd
+  BigUint t;
+  SqrtForm sqrt = SqrtForm::FixedPower;
+
+  // The attributes in the order of attributes::kHelpers, for what concerns each one alike
+  // (a second one given).
+  std::vector<const Given*> given() const { return {&modulus, &generator, &endianness}; }
+
+  // Throws the stop of a modulus that makes no field, at its literal; after the shape checks,
+  // so that a struct of the wrong shape gets its compile error first.
+  void require_field_modulus() const;
+};
+
+// The record of `item`: the three attributes in the order of their stops, each read by
+// fetch_attr and parsed, then what follows from them. Throws Stop for a missing attribute (at the
+// call site), one of another shape, a number that is not one or above the size limit, and a
+// byte order that is neither "big" nor "little" (each at the attribute's value).
+Params read_params(const Item& item);
+
+// The companion derive's `PrimeFieldExtrasSkip` as `item` gives it: nullopt when it is not
+// given. Throws Stop("attribute PrimeFieldExtrasSkip should be a string") at its value for any
+// other shape. Read apart from the record, after the checks the main derive reports too, since
+// the companion stays quiet where the main derive stops.
+std::optional<Given> read_extras_skip(const Item& item);
+
+// The record for values with no attributes behind them (every span the call site), as tests and
+// benchmarks call the emitters.
+Params params_of(BigUint modulus, BigUint generator, ReprEndianness endianness);
+
+// The first readable attribute named `name` among `metas`: its string value and the span of its
+// literal, and the spans of the others of that name; nullopt if there is none. Throws
+// Stop("attribute {name} should be a string") at its value for any other shape of that first one.
+struct Found {
+  std::string value;
+  SpanId span = kCallSite;
+  std::vector<SpanId> others;
+};
+std::optional<Found> fetch_attr(std::string_view name, const std::vector<MetaAttr>& metas);
+
+// The smallest n >= 1 with 2^(64n) >= 2m.
+std::size_t limb_count(const BigUint& modulus);
+
+}  // namespace zelvor
