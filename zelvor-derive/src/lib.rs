@@ -401,7 +401,7 @@ pub fn prime_field(input: proc_macro::TokenStream) -> proc_macro::TokenStream {
 /// use std::collections::HashSet;
 /// use zelvor::derive::zeroize::Zeroize;
 /// use zelvor::helpers::{is_square, legendre};
-/// use zelvor::{Field, PrimeField};
+/// use zelvor::{Field, ParseFieldError, PrimeField};
 ///
 /// mod fr {
 ///     /// The scalar field of BLS12-381.
@@ -438,7 +438,10 @@ pub fn prime_field(input: proc_macro::TokenStream) -> proc_macro::TokenStream {
 ///     let mut c = FIVE;
 ///     c /= b;
 ///     assert_eq!(c * b, FIVE);
-///     assert!(std::panic::catch_unwind(|| FOUR / Fr::ZERO).is_err());
+///
+///     // FromStr reads from_decimal's grammar and refuses what is not below m.
+///     assert_eq!("+1_000".parse::<Fr>(), Ok(Fr::from(1000u16)));
+///     assert_eq!("4x".parse::<Fr>(), Err(ParseFieldError::InvalidDigit { position: 1 }));
 ///
 ///     // Every integer type; a negative value v is m - |v|.
 ///     assert_eq!(Fr::from(-1i8), MINUS_ONE);
@@ -470,12 +473,13 @@ pub fn prime_field(input: proc_macro::TokenStream) -> proc_macro::TokenStream {
 /// | `pub const fn from_canonical_limbs(limbs: [u64; N]) -> Self` | the element whose canonical value has these limbs, least significant first |
 /// | `Display`, `LowerHex`, `UpperHex` | the canonical value, as `x.display()` prints it: decimal, and hex without leading zeros (`{:#x}` adds `0x`); width, fill and alignment work |
 /// | `Hash` | hashes the canonical bytes, so equal elements hash alike and `HashMap`/`HashSet` work |
+/// | `FromStr` (`"…".parse()`) | the grammar of `from_decimal`, at run time; the error is a `zelvor::ParseFieldError`: `Empty`, `InvalidDigit { position }` (the byte offset of the first fault) or `NotBelowModulus`, as nothing is reduced |
 /// | `Add`, `Sub`, `Mul` for `&T op &T`, `Neg` for `&T` | the owned operators, on borrowed operands |
 /// | `Div` (`T / T`, `T / &T`, `&T / &T`) and `DivAssign` (`T`, `&T`) | multiplication by the inverse; **panics** with "attempt to divide a field element by zero" when the divisor is zero |
 /// | `From<u8>`, `From<u16>`, `From<u32>`, `From<u128>`, `From<usize>`, `From<bool>`, `From<i8>` … `From<i128>`, `From<isize>` | the integer reduced modulo m; a negative v gives m − (\|v\| mod m), exactly, whatever m's size |
 /// | `Serialize`, `Deserialize` | with `zelvor`'s `serde` feature: the format of `zelvor::serde::canonical` (hex text in human-readable formats, a fixed-length byte tuple in binary ones) and its rejections: a value not below m is an error, never reduced |
 /// | `Zeroize` | with `zelvor`'s `zeroize` feature: overwrites the limbs, as `zeroize` does an array |
-/// | `impl zelvor::derive::extras::PrimeFieldExtras` | a marker the other items are written against |
+/// | `impl zelvor::derive::extras::ExtrasDerived` | a marker the other items are written against |
 ///
 /// With `From` for every integer type, the integer literal of `Fr::from(5)` takes the
 /// compiler's default type, `i32`, instead of `u64`: the value is the same wherever it fits,
@@ -484,6 +488,73 @@ pub fn prime_field(input: proc_macro::TokenStream) -> proc_macro::TokenStream {
 /// `From<u64>`, `Sum` and `Product` (over owned and borrowed elements) already come from
 /// `PrimeField`. The Legendre symbol and a square test need no derive: `zelvor::helpers::legendre`
 /// and `zelvor::helpers::is_square` work for every prime field.
+///
+/// Division by zero panics, as integer division does:
+///
+/// ```should_panic
+/// # mod f97 {
+/// #     #[derive(zelvor::PrimeField, zelvor::PrimeFieldExtras)]
+/// #     #[PrimeFieldModulus = "97"]
+/// #     #[PrimeFieldGenerator = "5"]
+/// #     #[PrimeFieldReprEndianness = "little"]
+/// #     pub struct F97([u64; 1]);
+/// # }
+/// # use f97::F97;
+/// use zelvor::Field;
+///
+/// let _ = F97::ONE / F97::ZERO; // panics: attempt to divide a field element by zero
+/// ```
+///
+/// # Generic code
+///
+/// The trait `zelvor::PrimeFieldExtras` (named like this derive, as serde's `Serialize` is both)
+/// is the one bound for code over any such field: it brings `PrimeField` and `Field`, and `Ord`,
+/// `Display`, `LowerHex`, `UpperHex`, `Hash`, `FromStr<Err = ParseFieldError>`, `Div` and
+/// `DivAssign` (owned and borrowed divisor) and `From` every integer type and `bool`. Rust
+/// cannot imply bounds on references, so the operators on two borrowed elements go in a
+/// where-clause:
+///
+/// ```
+/// use zelvor::{Field, PrimeFieldExtras};
+///
+/// /// The value at `x` of the polynomial of lowest degree through `points` (distinct x's).
+/// fn interpolate<F>(points: &[(F, F)], x: &F) -> F
+/// where
+///     F: PrimeFieldExtras,
+///     for<'a> &'a F: core::ops::Sub<&'a F, Output = F>,
+/// {
+///     let mut sum = F::ZERO;
+///     for (i, (xi, yi)) in points.iter().enumerate() {
+///         let mut term = *yi;
+///         for (j, (xj, _)) in points.iter().enumerate() {
+///             if i != j {
+///                 term *= (x - xj) / (xi - xj);
+///             }
+///         }
+///         sum += term;
+///     }
+///     sum
+/// }
+///
+/// mod f97 {
+///     #[derive(zelvor::PrimeField, zelvor::PrimeFieldExtras)]
+///     #[PrimeFieldModulus = "97"]
+///     #[PrimeFieldGenerator = "5"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct F97([u64; 1]);
+/// }
+/// use f97::F97;
+///
+/// // y = x² - 3 through x = 1, 2, 3, read back at x = -1.
+/// let points = [1i64, 2, 3].map(|x| (F97::from(x), F97::from(x * x - 3)));
+/// assert_eq!(interpolate(&points, &F97::from(-1i8)), "95".parse().unwrap());
+/// ```
+///
+/// The trait holds for every type that has all of those, and needs no implementation of its
+/// own. A field that leaves items out with `PrimeFieldExtrasSkip` keeps it when its own
+/// implementations stand in for them (its `FromStr` with `Err = zelvor::ParseFieldError`), and
+/// otherwise does not have it: a generic call then fails with "the trait bound `F97:
+/// PrimeFieldExtras` is not satisfied", naming the missing trait.
 ///
 /// # The constant constructors
 ///
@@ -514,10 +585,12 @@ pub fn prime_field(input: proc_macro::TokenStream) -> proc_macro::TokenStream {
 ///
 /// A type that already implements one of these (or has an inherent method of the same name) lists
 /// it in `#[PrimeFieldExtrasSkip = "..."]`, comma-separated: `from_decimal`,
-/// `from_canonical_limbs`, `Display`, `LowerHex`, `UpperHex`, `Hash`, `Add`, `Sub`, `Mul`, `Neg`,
-/// `Div`, `DivAssign`, `From` (every conversion) or one `From<u8>` … `From<isize>`, `Serialize`,
-/// `Deserialize`, `Zeroize`. Any other name is a compile error on the attribute's string, and so is
-/// a second `PrimeFieldExtrasSkip`.
+/// `from_canonical_limbs`, `Display`, `LowerHex`, `UpperHex`, `Hash`, `FromStr`, `Add`, `Sub`,
+/// `Mul`, `Neg`, `Div`, `DivAssign`, `From` (every conversion) or one `From<u8>` …
+/// `From<isize>`, `Serialize`, `Deserialize`, `Zeroize`. Blanks may stand around a name, not
+/// inside it. Any other name is a compile error on the attribute's string, and so is a second
+/// `PrimeFieldExtrasSkip`. See "Generic code" for what a skipped item means for the trait
+/// `PrimeFieldExtras`.
 ///
 /// ```
 /// mod f97 {
