@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "emit/constants.hpp"
+#include "num/field_constants.hpp"
+#include "num/montgomery.hpp"
 #include "text/template.hpp"
 
 namespace zelvor {
