@@ -98,13 +98,25 @@ pub fn check_links_and_loads(toolchain: &Toolchain, archive: &Path, out: &Path) 
     if linker.is_like_msvc() {
         return;
     }
+    // A C object that takes the address of each entry point, as the proc macro's code does.
+    let names = entry_points();
+    let refs = out.join("load-check.c");
+    let mut text: String = names
+        .iter()
+        .map(|n| format!("extern void {n}(void);\n"))
+        .collect();
+    text.push_str("void (*const zelvor_load_check[])(void) = {");
+    text.push_str(&names.join(", "));
+    text.push_str("};\n");
+    std::fs::write(&refs, text).expect("write the load check");
     let object = out.join("load-check.so");
     let mut cmd = linker.to_command();
-    cmd.arg("-shared").arg("-o").arg(&object).arg("-Wl,-z,defs");
-    for name in entry_points() {
-        cmd.arg(format!("-Wl,-u,{name}"));
-    }
-    cmd.arg(archive);
+    // Without link-time optimisation, as rustc's linker reads the archive: objects of
+    // compiler IR alone then leave the entry points undefined.
+    cmd.args(["-w", "-fno-lto", "-shared", "-Wl,-z,defs", "-o"])
+        .arg(&object)
+        .arg(&refs)
+        .arg(archive);
     if let Some(dir) = toolchain.static_stdlib_dir() {
         cmd.arg("-L").arg(dir);
     }
@@ -126,7 +138,7 @@ pub fn check_links_and_loads(toolchain: &Toolchain, archive: &Path, out: &Path) 
         let said = String::from_utf8_lossy(&output.stderr);
         let missing: Vec<&str> = said
             .lines()
-            .filter(|l| l.contains("undefined"))
+            .filter(|l| l.contains("undefined") || l.contains("not recognized"))
             .take(5)
             .collect();
         panic!(
@@ -166,10 +178,9 @@ fn fix_for(missing: &[&str], toolchain: &Toolchain) -> String {
         "The core was compiled against libc++ (-stdlib=libc++): set CXXSTDLIB=c++.".to_string()
     } else if text.contains("std::__cxx11::") || text.contains("GLIBCXX") {
         "The core was compiled against libstdc++: set CXXSTDLIB=stdc++.".to_string()
-    } else if text.contains("zelvor_core_") {
-        "The core's objects hold no machine code, as with link-time optimisation (-flto) whose \
-         objects rustc's linker cannot read: compile them with -ffat-lto-objects (GCC) or \
-         without -flto."
+    } else if text.contains("zelvor_core_") || text.contains("format not recognized") {
+        "The core's objects hold no machine code rustc's linker can read, as after link-time \
+         optimisation: compile them without -flto."
             .to_string()
     } else {
         format!(

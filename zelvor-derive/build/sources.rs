@@ -55,7 +55,7 @@ fn sources_in(dir: &Path) -> Vec<PathBuf> {
 /// sources are dealt out by size, largest first, to the chunk with the least so far, and each
 /// chunk includes its sources in path order, so one set of sources and one chunk count always
 /// give the same files. Names with internal linkage must therefore be unique across the core,
-/// which the CMake build checks by compiling it as one unit too.
+/// which scripts/build-config-check checks by compiling it as one unit.
 pub fn unity_chunks(sources: &[PathBuf], chunks: usize, out: &Path, name: &str) -> Vec<PathBuf> {
     let size = |s: &PathBuf| s.metadata().map(|m| m.len()).unwrap_or(0);
     let mut order: Vec<&PathBuf> = sources.iter().collect();

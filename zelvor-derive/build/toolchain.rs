@@ -13,6 +13,8 @@ use std::process::Command;
 pub struct Toolchain {
     build: cc::Build,
     compiler: cc::Tool,
+    /// `-fno-lto` follows the user's flags.
+    no_lto: bool,
     /// The library linked for the C++ runtime (`stdc++`, `c++`...), None for MSVC's.
     stdlib: Option<String>,
     /// Linked from its static archive, found in this folder.
@@ -57,18 +59,18 @@ impl Toolchain {
         if setting("CXXSTDLIB").is_none() {
             build.cpp_link_stdlib(stdlib.as_deref());
         }
-        let mut compiler = build
+        let compiler = build
             .try_get_compiler()
             .unwrap_or_else(|e| panic!("{NO_COMPILER} ({e})"));
-        if compiler.is_like_gnu() && slim_lto(compiler.args()) {
-            // GCC's -flto alone writes objects of GIMPLE only, which rustc's linker skips:
-            // the proc macro would lack the core. Fat objects carry machine code as well.
-            build.flag("-ffat-lto-objects");
-            compiler = build.get_compiler();
-        }
+        // Link-time optimisation of the core, asked for by flags meant for the user's own
+        // binaries, gains a proc macro nothing, and rustc's linker cannot read GCC's IR (slim
+        // objects would leave the proc macro without the core): it is turned off again after
+        // the user's flags.
+        let no_lto = !compiler.is_like_msvc() && asks_for_lto(compiler.args());
         Toolchain {
             build,
             compiler,
+            no_lto,
             stdlib,
             static_stdlib,
         }
@@ -81,6 +83,9 @@ impl Toolchain {
     /// The command that compiles `source` to `object`.
     pub fn compile_command(&self, source: &Path, object: &Path) -> Command {
         let mut cmd = self.compiler.to_command();
+        if self.no_lto {
+            cmd.arg("-fno-lto");
+        }
         if self.compiler.is_like_msvc() {
             let mut out = OsString::from("-Fo");
             out.push(object);
@@ -141,11 +146,12 @@ impl Toolchain {
 }
 
 /// The optimisation level of the core. At cargo's level 0 (every dev build's proc macros, and
-/// release builds' too unless a profile says otherwise) the core is built with -Og: with GCC
-/// about as fast to compile as -O0 and expansions five times faster (figures in build.rs).
+/// release builds' too unless a profile says otherwise) GCC and Clang build it with -Og: with
+/// GCC about as fast to compile as -O0 and expansions five times faster (figures in build.rs).
+/// MSVC, unmeasured, keeps cargo's level.
 fn core_opt_level(cargo: &str, compiler: &cc::Tool) -> &'static str {
     match cargo {
-        "0" if compiler.is_like_msvc() => "1",
+        "0" if compiler.is_like_msvc() => "0",
         "0" => "g",
         "1" => "1",
         "2" => "2",
@@ -156,20 +162,13 @@ fn core_opt_level(cargo: &str, compiler: &cc::Tool) -> &'static str {
     }
 }
 
-/// Whether `args` ask GCC for link-time optimisation without fat objects.
-fn slim_lto(args: &[OsString]) -> bool {
-    let mut lto = false;
-    let mut fat = false;
-    for arg in args.iter().map(|a| a.to_string_lossy()) {
-        match arg.as_ref() {
-            "-fno-lto" => lto = false,
-            "-ffat-lto-objects" => fat = true,
-            "-fno-fat-lto-objects" => fat = false,
-            a if a.starts_with("-flto") => lto = true,
-            _ => {}
-        }
-    }
-    lto && !fat
+/// Whether the last of `args` that says anything about link-time optimisation turns it on.
+fn asks_for_lto(args: &[OsString]) -> bool {
+    args.iter()
+        .map(|a| a.to_string_lossy())
+        .filter(|a| a.starts_with("-flto") || a == "-fno-lto")
+        .last()
+        .is_some_and(|a| a != "-fno-lto")
 }
 
 /// The first of the variables `cc` reads for the setting `name`, each registered with cargo.
