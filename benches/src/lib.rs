@@ -682,53 +682,95 @@ pub fn elements<F: BenchField>(integers: &[Vec<u8>]) -> Vec<F> {
         .collect()
 }
 
-/// Out-of-line copies of the hot operations, so their machine code can be read on its own:
-/// `scripts/bench` prints their assembly with `cargo rustc --emit asm` and counts instructions.
+/// Out-of-line copies of the operations, so their machine code can be read on its own:
+/// `scripts/bench` prints the assembly of the `probe_*` functions with `cargo rustc --emit asm`
+/// and counts instructions, and counts what every function here executes per call under
+/// callgrind (`src/bin/count.rs`, through [`probe::call_all`]). The `run_*` functions are only
+/// counted that way: blst's operations are calls into its library, whose code the assembly of
+/// this crate does not hold, and the inversions and square roots are long.
 pub mod probe {
-    use super::{cbi, ours, BenchField};
+    #[allow(unused_imports)]
+    use super::{blst_side, cbi, ours, ours_ct, BenchField};
 
     macro_rules! probes {
-        ($($name:ident: $ty:ty => $op:ident;)*) => {$(
-            #[inline(never)]
-            #[no_mangle]
-            pub extern "C" fn $name(a: &$ty, b: &$ty, out: &mut $ty) {
-                let _ = b;
-                *out = probes!(@call $op, $ty, a, b);
+        ($($name:ident: $ty:ty => $op:ident;)*) => {
+            $(
+                #[inline(never)]
+                #[no_mangle]
+                pub extern "C" fn $name(a: &$ty, b: &$ty, out: &mut $ty) {
+                    let _ = b;
+                    *out = probes!(@call $op, $ty, a, b);
+                }
+            )*
+
+            /// Calls every function of this module on random inputs (`cheap` times each for the
+            /// cheap operations, `heavy` for `invert` and `sqrt`), and returns each one's name
+            /// with its number of calls.
+            pub fn call_all(cheap: usize, heavy: usize) -> Vec<(&'static str, usize)> {
+                vec![$((
+                    stringify!($name),
+                    run::<$ty>(probes!(@count $op, cheap, heavy), $name),
+                )),*]
             }
-        )*};
+        };
         (@call add, $ty:ty, $a:ident, $b:ident) => { <$ty as BenchField>::add($a, $b) };
         (@call sub, $ty:ty, $a:ident, $b:ident) => { <$ty as BenchField>::sub($a, $b) };
         (@call neg, $ty:ty, $a:ident, $b:ident) => { <$ty as BenchField>::neg($a) };
         (@call double, $ty:ty, $a:ident, $b:ident) => { <$ty as BenchField>::double($a) };
         (@call mul, $ty:ty, $a:ident, $b:ident) => { <$ty as BenchField>::mul($a, $b) };
         (@call square, $ty:ty, $a:ident, $b:ident) => { <$ty as BenchField>::square($a) };
+        (@call invert, $ty:ty, $a:ident, $b:ident) => {
+            <$ty as BenchField>::invert($a).unwrap_or(*$a)
+        };
+        (@call sqrt, $ty:ty, $a:ident, $b:ident) => {
+            <$ty as BenchField>::sqrt($a).unwrap_or(*$a)
+        };
+        (@count invert, $cheap:ident, $heavy:ident) => { $heavy };
+        (@count sqrt, $cheap:ident, $heavy:ident) => { $heavy };
+        (@count $op:ident, $cheap:ident, $heavy:ident) => { $cheap };
     }
 
-    probes! {
-        probe_ours_fr_add: ours::Fr => add;
-        probe_ours_fr_sub: ours::Fr => sub;
-        probe_ours_fr_neg: ours::Fr => neg;
-        probe_ours_fr_double: ours::Fr => double;
-        probe_ours_fr_mul: ours::Fr => mul;
-        probe_ours_fr_square: ours::Fr => square;
-        probe_ark_fr_add: ark_bls12_381::Fr => add;
-        probe_ark_fr_sub: ark_bls12_381::Fr => sub;
-        probe_ark_fr_neg: ark_bls12_381::Fr => neg;
-        probe_ark_fr_double: ark_bls12_381::Fr => double;
-        probe_ark_fr_mul: ark_bls12_381::Fr => mul;
-        probe_ark_fr_square: ark_bls12_381::Fr => square;
-        probe_cbi_fr_mul: cbi::Fr => mul;
-        probe_ours_fq_add: ours::Fq => add;
-        probe_ours_fq_sub: ours::Fq => sub;
-        probe_ours_fq_neg: ours::Fq => neg;
-        probe_ours_fq_double: ours::Fq => double;
-        probe_ours_fq_mul: ours::Fq => mul;
-        probe_ours_fq_square: ours::Fq => square;
-        probe_ark_fq_add: ark_bls12_381::Fq => add;
-        probe_ark_fq_sub: ark_bls12_381::Fq => sub;
-        probe_ark_fq_neg: ark_bls12_381::Fq => neg;
-        probe_ark_fq_double: ark_bls12_381::Fq => double;
-        probe_ark_fq_mul: ark_bls12_381::Fq => mul;
-        probe_ark_fq_square: ark_bls12_381::Fq => square;
+    /// Calls `f` on `n` pairs of random elements.
+    fn run<F: BenchField>(n: usize, f: extern "C" fn(&F, &F, &mut F)) -> usize {
+        let m = F::modulus_le();
+        let a = super::elements::<F>(&super::canonical_integers(&m, n, 0x5eed_0011));
+        let b = super::elements::<F>(&super::canonical_integers(&m, n, 0x5eed_0012));
+        let mut out = a[0];
+        for (x, y) in a.iter().zip(&b) {
+            f(x, y, &mut out);
+            core::hint::black_box(&mut out);
+        }
+        n
+    }
+
+    // One line per field and side: `probes_of!(prefix, Type, op...)` names the functions
+    // `PREFIX_OP`.
+    macro_rules! probes_of {
+        ($($field:ty => $($name:ident: $op:ident),*;)*) => {
+            probes! { $($($name: $field => $op;)*)* }
+        };
+    }
+
+    probes_of! {
+        ours::Fr => probe_ours_fr_add: add, probe_ours_fr_sub: sub, probe_ours_fr_neg: neg,
+            probe_ours_fr_double: double, probe_ours_fr_mul: mul, probe_ours_fr_square: square,
+            run_ours_fr_invert: invert, run_ours_fr_sqrt: sqrt;
+        ark_bls12_381::Fr => probe_ark_fr_add: add, probe_ark_fr_sub: sub, probe_ark_fr_neg: neg,
+            probe_ark_fr_double: double, probe_ark_fr_mul: mul, probe_ark_fr_square: square,
+            run_ark_fr_invert: invert, run_ark_fr_sqrt: sqrt;
+        cbi::Fr => probe_cbi_fr_mul: mul, run_cbi_fr_invert: invert;
+        blst::blst_fr => run_blst_fr_add: add, run_blst_fr_sub: sub, run_blst_fr_neg: neg,
+            run_blst_fr_double: double, run_blst_fr_mul: mul, run_blst_fr_square: square,
+            run_blst_fr_invert: invert;
+        ours::Fq => probe_ours_fq_add: add, probe_ours_fq_sub: sub, probe_ours_fq_neg: neg,
+            probe_ours_fq_double: double, probe_ours_fq_mul: mul, probe_ours_fq_square: square,
+            run_ours_fq_invert: invert, run_ours_fq_sqrt: sqrt;
+        ark_bls12_381::Fq => probe_ark_fq_add: add, probe_ark_fq_sub: sub, probe_ark_fq_neg: neg,
+            probe_ark_fq_double: double, probe_ark_fq_mul: mul, probe_ark_fq_square: square,
+            run_ark_fq_invert: invert, run_ark_fq_sqrt: sqrt;
+        cbi::Fq => run_cbi_fq_mul: mul, run_cbi_fq_invert: invert;
+        blst::blst_fp => run_blst_fq_add: add, run_blst_fq_sub: sub, run_blst_fq_neg: neg,
+            run_blst_fq_double: double, run_blst_fq_mul: mul, run_blst_fq_square: square,
+            run_blst_fq_invert: invert, run_blst_fq_sqrt: sqrt;
     }
 }
