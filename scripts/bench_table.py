@@ -613,6 +613,10 @@ def main():
                     w("\n".join(asm[name]["listing"]) + "\n```\n\n</details>\n")
             w("\n")
 
+    w("## Notes\n\nbenches/NOTES.md explains the default arithmetic's shapes behind these "
+      "tables (the emitted `reduce`, `double`'s shift loop, the out-of-line product, `eq` "
+      "through `to_repr`) and the tuning of its word helpers, with figures of earlier sessions "
+      "of their own; every figure in this file is from the run above.\n")
     if args.notes and os.path.exists(args.notes):
         with open(args.notes) as f:
             w(f.read())
