@@ -29,20 +29,35 @@ Expansion compile_error_expansion(CompileError error) {
   return {std::move(tokens), {{Note::Level::Error, error.first, std::move(error.message)}}};
 }
 
-// The items `PrimeFieldExtrasSkip` leaves out, or the compile error about its value. Only the
-// first attribute is read; a second one is an error rather than silently passed over.
+// A second attribute of a companion's list is an error rather than silently passed over.
+std::optional<CompileError> given_twice(const Given& given) {
+  if (given.ignored.empty()) return std::nullopt;
+  const SpanId second = given.ignored.front();
+  return CompileError{messages::list_given_twice(given.name), second, second};
+}
+
+// The items `PrimeFieldExtrasSkip` leaves out, or the compile error about its value.
 std::variant<ExtrasSkip, CompileError> extras_skip(const std::optional<Given>& given) {
   if (!given) return ExtrasSkip{};
-  if (!given->ignored.empty()) {
-    const SpanId second = given->ignored.front();
-    return CompileError{std::string(messages::kExtrasSkipTwice), second, second};
-  }
+  if (std::optional<CompileError> twice = given_twice(*given)) return std::move(*twice);
   ExtrasSkipParse parsed = parse_extras_skip(given->text);
   if (parsed.unknown) {
     return CompileError{messages::unknown_extra(*parsed.unknown, extras_skip_names()), given->span,
                         given->span};
   }
   return std::move(parsed.skip);
+}
+
+// What `PrimeFieldExtrasWith` asks for, or the compile error about its value.
+std::variant<ExtrasWith, CompileError> extras_with(const std::optional<Given>& given) {
+  if (!given) return ExtrasWith{};
+  if (std::optional<CompileError> twice = given_twice(*given)) return std::move(*twice);
+  ExtrasWithParse parsed = parse_extras_with(given->text);
+  if (parsed.unknown) {
+    return CompileError{messages::unknown_with(*parsed.unknown, extras_with_names()), given->span,
+                        given->span};
+  }
+  return parsed.with;
 }
 
 }  // namespace
@@ -92,11 +107,18 @@ Expansion prime_field_extras(const Tokens& input) {
     // would only repeat it.
     return {};
   }
-  std::variant<ExtrasSkip, CompileError> skip = extras_skip(read_extras_skip(*item));
+  const ExtrasAttrs attrs = read_extras_attrs(*item);
+  std::variant<ExtrasSkip, CompileError> skip = extras_skip(attrs.skip);
   if (CompileError* error = std::get_if<CompileError>(&skip)) {
     return compile_error_expansion(std::move(*error));
   }
-  return {prime_field_extras_impl(item->ident, *params, std::get<ExtrasSkip>(skip)), {}};
+  std::variant<ExtrasWith, CompileError> with = extras_with(attrs.with);
+  if (CompileError* error = std::get_if<CompileError>(&with)) {
+    return compile_error_expansion(std::move(*error));
+  }
+  return {prime_field_extras_impl(item->ident, *params, std::get<ExtrasSkip>(skip),
+                                  std::get<ExtrasWith>(with)),
+          {}};
 }
 
 }  // namespace zelvor

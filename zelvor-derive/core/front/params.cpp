@@ -99,11 +99,17 @@ Params read_params(const Item& item) {
   return Params(std::move(modulus), std::move(generator), std::move(endianness));
 }
 
-std::optional<Given> read_extras_skip(const Item& item) {
-  std::optional<Found> found = fetch_attr(attributes::kExtrasSkip, meta_attrs(item.attrs));
-  if (!found) return std::nullopt;
-  return Given{attributes::kExtrasSkip, found->span, std::move(found->value),
-               std::move(found->others)};
+ExtrasAttrs read_extras_attrs(const Item& item) {
+  const std::vector<MetaAttr> metas = meta_attrs(item.attrs);
+  auto optional = [&](std::string_view name) -> std::optional<Given> {
+    std::optional<Found> found = fetch_attr(name, metas);
+    if (!found) return std::nullopt;
+    return Given{name, found->span, std::move(found->value), std::move(found->others)};
+  };
+  ExtrasAttrs out;
+  out.skip = optional(attributes::kExtrasSkip);
+  out.with = optional(attributes::kExtrasWith);
+  return out;
 }
 
 Params params_of(BigUint modulus, BigUint generator, ReprEndianness endianness) {

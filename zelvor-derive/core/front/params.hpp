@@ -71,11 +71,15 @@ struct Params {
 // byte order that is neither "big" nor "little" (each at the attribute's value).
 Params read_params(const Item& item);
 
-// The companion derive's `PrimeFieldExtrasSkip` as `item` gives it: nullopt when it is not
-// given. Throws Stop("attribute PrimeFieldExtrasSkip should be a string") at its value for any
+// The companion derive's own attributes as `item` gives them, each nullopt when it is not
+// given. Reading one throws Stop("attribute {name} should be a string") at its value for any
 // other shape. Read apart from the record, after the checks the main derive reports too, since
 // the companion stays quiet where the main derive stops.
-std::optional<Given> read_extras_skip(const Item& item);
+struct ExtrasAttrs {
+  std::optional<Given> skip;  // PrimeFieldExtrasSkip
+  std::optional<Given> with;  // PrimeFieldExtrasWith
+};
+ExtrasAttrs read_extras_attrs(const Item& item);
 
 // The record for values with no attributes behind them (every span the call site), as tests and
 // benchmarks call the emitters.
