@@ -73,7 +73,7 @@ fn main() {
         Ok(level) => level.to_string(),
         Err(_) => "0".to_string(),
     };
-    let toolchain = toolchain::Toolchain::new(werror, &opt_level);
+    let mut toolchain = toolchain::Toolchain::new(werror, &opt_level);
 
     let slots = std::env::var("NUM_JOBS")
         .ok()
@@ -88,6 +88,7 @@ fn main() {
     let core_objects = compile(&jobs, &toolchain, &core_units, &cli_units, &out);
     // Every token back, and the reading thread stopped, before this script goes on.
     drop(jobs);
+    toolchain.settle_runtime();
     let (core_objects, cli_objects) = core_objects.split_at(core_units.len());
     let core = toolchain.archive(core_objects, "zelvor_core");
     checks::check_links_and_loads(&toolchain, &core, &out);

@@ -15,10 +15,18 @@ pub struct Toolchain {
     compiler: cc::Tool,
     /// `-fno-lto` follows the user's flags.
     no_lto: bool,
+    /// The C++ runtime, asked of the compiler while the core compiles.
+    runtime: Option<std::thread::JoinHandle<Runtime>>,
     /// The library linked for the C++ runtime (`stdc++`, `c++`...), None for MSVC's.
     stdlib: Option<String>,
     /// Linked from its static archive, found in this folder.
     static_stdlib: Option<PathBuf>,
+}
+
+/// The C++ runtime to link, and the folder of its static archive when linked from that.
+struct Runtime {
+    stdlib: Option<String>,
+    static_dir: Option<PathBuf>,
 }
 
 /// What to install when there is no C++ compiler.
@@ -49,16 +57,6 @@ impl Toolchain {
             // destructors between the throw and the catch. clang-cl takes the same flag.
             build.flag("/EHsc");
         }
-        let stdlib = stdlib_of(&compiler);
-        let static_stdlib = stdlib
-            .as_deref()
-            .and_then(|lib| static_archive_dir(&compiler, lib));
-        if static_stdlib.is_some() {
-            build.cpp_link_stdlib_static(true);
-        }
-        if setting("CXXSTDLIB").is_none() {
-            build.cpp_link_stdlib(stdlib.as_deref());
-        }
         let compiler = build
             .try_get_compiler()
             .unwrap_or_else(|e| panic!("{NO_COMPILER} ({e})"));
@@ -67,13 +65,42 @@ impl Toolchain {
         // objects would leave the proc macro without the core): it is turned off again after
         // the user's flags.
         let no_lto = !compiler.is_like_msvc() && asks_for_lto(compiler.args());
+        let runtime = {
+            let compiler = compiler.clone();
+            std::thread::spawn(move || {
+                let stdlib = stdlib_of(&compiler);
+                let static_dir = stdlib
+                    .as_deref()
+                    .and_then(|lib| static_archive_dir(&compiler, lib));
+                Runtime { stdlib, static_dir }
+            })
+        };
         Toolchain {
             build,
             compiler,
             no_lto,
-            stdlib,
-            static_stdlib,
+            runtime: Some(runtime),
+            stdlib: None,
+            static_stdlib: None,
         }
+    }
+
+    /// Waits for the C++ runtime the compiler was asked for, and links it from now on.
+    pub fn settle_runtime(&mut self) {
+        let Some(pending) = self.runtime.take() else {
+            return;
+        };
+        let runtime = pending
+            .join()
+            .expect("ask the compiler for its C++ runtime");
+        if runtime.static_dir.is_some() {
+            self.build.cpp_link_stdlib_static(true);
+        }
+        if setting("CXXSTDLIB").is_none() {
+            self.build.cpp_link_stdlib(runtime.stdlib.as_deref());
+        }
+        self.stdlib = runtime.stdlib;
+        self.static_stdlib = runtime.static_dir;
     }
 
     pub fn compiler(&self) -> &cc::Tool {
@@ -166,8 +193,7 @@ fn core_opt_level(cargo: &str, compiler: &cc::Tool) -> &'static str {
 fn asks_for_lto(args: &[OsString]) -> bool {
     args.iter()
         .map(|a| a.to_string_lossy())
-        .filter(|a| a.starts_with("-flto") || a == "-fno-lto")
-        .last()
+        .rfind(|a| a.starts_with("-flto") || a == "-fno-lto")
         .is_some_and(|a| a != "-fno-lto")
 }
 

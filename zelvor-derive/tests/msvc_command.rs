@@ -63,7 +63,8 @@ fn msvc_compiles_the_core_with_unwinding_exceptions() {
     for key in ["CXXFLAGS", "CPPFLAGS", "CRATE_CC_NO_DEFAULTS", "CXXSTDLIB"] {
         std::env::remove_var(key);
     }
-    let toolchain = toolchain::Toolchain::new(false, "0");
+    let mut toolchain = toolchain::Toolchain::new(false, "0");
+    toolchain.settle_runtime();
     assert!(toolchain.compiler().is_like_msvc());
     assert_eq!(toolchain.stdlib(), None, "MSVC links its runtime itself");
     assert_eq!(toolchain.object_extension(), "obj");

@@ -12,8 +12,8 @@ static_assert(ZELVOR_WIDE_INT128 == 0 && ZELVOR_WIDE_ASM_MUL == 0, "and no other
 int main() {
   using zelvor::wide::u64;
   namespace wide = zelvor::wide;
-  const u64 values[] = {0, 1, 3, 0xffffffffULL, 0x100000000ULL, 0x123456789abcdef0ULL,
-                        0x8000000000000000ULL, ~0ULL};
+  const u64 values[] = {
+      0, 1, 3, 0xffffffffULL, 0x100000000ULL, 0x123456789abcdef0ULL, 0x8000000000000000ULL, ~0ULL};
   int wrong = 0;
   for (u64 x : values) {
     for (u64 y : values) {
