@@ -6,20 +6,23 @@
 //! applies here too. This script adds its own choices on top:
 //!
 //! - Unity builds (`build/sources.rs`): the core's sources are compiled as at most four
-//!   translation units, as many as cargo's `-j` allows, dealt out by size. With g++ 12 at -Og
-//!   the core builds in 2.3 s as one unit (CPU time), 2.9 s as three (1.1 s apart, on three
-//!   cores), against 5.8 s as its 19 sources at -O0.
-//! - At cargo's opt-level 0 the core is built with -Og: with g++ 12 it costs 2.9 s of CPU time
-//!   as three units against 2.8 s at -O0 and 4.5 s at -O1, and expands a 6-limb field in
-//!   1.1 ms against 5.4 ms at -O0 (0.54 ms at -O1).
+//!   translation units, as many as cargo's `-j` allows, dealt out by size: parsing the standard
+//!   headers is most of each source's compile time. With g++ 12 at -Og, the 26 sources take
+//!   6.2 s of CPU time one by one (6.1 s at -O0), 2.4 s as one unit, 3.6 s as four units that
+//!   finish in 1.0 s on four cores.
+//! - At cargo's opt-level 0 the core is built with -Og: with g++ 12, as three units, 2.9 s of
+//!   CPU time against 2.8 s at -O0 and 4.5 s at -O1, and the core expands a 6-limb field in
+//!   1.1 ms against 5.4 ms at -O0 (0.54 ms at -O1). Clang's -Og is its -O1 (5.2 s; -O0 1.4 s).
 //! - The compilers run in parallel on the job slots cargo's jobserver grants, read with a client
-//!   of its own on Unix (`build/jobs.rs`): `cc`'s `parallel` feature needs the `jobserver` and
-//!   `libc` crates, which put 0.8 s before this script can start on two cores (cc alone: 0.75
-//!   s; with `parallel`: 1.55 s), more than the compile gains.
+//!   of its own on Unix (`build/jobs.rs`), rather than through `cc`'s `parallel` feature: that
+//!   needs the `jobserver` and `libc` crates, which put 0.8 s more before this script can start
+//!   on two cores (`cc` alone built in 0.75 s, with `parallel` in 1.55 s). A clean dev build of a
+//!   crate with five fields it uses took 4.2 s with this driver against 5.3 s with `cc`'s
+//!   `parallel` compile at `-j2` (3.1 s against 3.4 s at `-j8`; busy machine, best of three).
 //! - The C++ runtime is the one whose headers the compiler used, and on Linux with glibc it is
-//!   linked from the compiler's static libstdc++ (`CXXSTDLIB`, `CXXSTDLIB_STATIC` or
-//!   `ZELVOR_SHARED_CXXSTDLIB` say otherwise): the proc macro then loads whatever libstdc++ the
-//!   system has, for 84 KB more.
+//!   linked from the compiler's static libstdc++ unless `CXXSTDLIB`, `CXXSTDLIB_STATIC` or
+//!   `ZELVOR_SHARED_CXXSTDLIB` say otherwise: the proc macro (6.29 MB against 6.20 MB) then
+//!   loads whatever libstdc++ the system has, and its link takes no longer.
 //! - `build/checks.rs` stops the build, naming cause and fix, where the proc macro would not
 //!   load or the compiler lacks C++17.
 
