@@ -37,7 +37,9 @@ pub use ::serde;
 #[cfg(feature = "zeroize")]
 pub use ::zeroize;
 
+pub mod accumulate;
 pub mod extras;
+pub mod safegcd;
 
 /// Adds with carry: returns the low word of `a + b + carry` and the carry out.
 ///

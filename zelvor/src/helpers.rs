@@ -4,6 +4,15 @@ use subtle::{Choice, ConditionallySelectable, CtOption};
 
 use crate::{Field, PrimeField};
 
+mod power;
+mod roots;
+
+pub use power::{pow_fixed_window, pow_sliding_window_vartime};
+pub use roots::{
+    sqrt_3_mod_4, sqrt_atkin, sqrt_ratio_3_mod_4, sqrt_ratio_5_mod_8, sqrt_ratio_tables,
+    sqrt_tables, SqrtTables, MAX_SQRT_DIGITS,
+};
+
 /// Square root of a ratio for any prime field, with the same operation count
 /// for every input.
 ///
