@@ -12,7 +12,7 @@ use zelvor::helpers::{
     pow_fixed_window, pow_sliding_window_vartime, sqrt_3_mod_4, sqrt_atkin, sqrt_ratio_3_mod_4,
     sqrt_ratio_5_mod_8, sqrt_ratio_tables, sqrt_tables, SqrtTables,
 };
-use zelvor::PrimeField;
+use zelvor::{Field, PrimeField};
 use zelvor_tests::rng::SplitMix64;
 use zelvor_tests::Described;
 
@@ -115,12 +115,17 @@ fn check_sum_of_products<const N: usize, const W: usize>() {
             &((BigUint::one() << 64)
                 - inverse(&(&m % (BigUint::one() << 64)), &(BigUint::one() << 64))),
         )[0];
-        for subtractions in [1, 2, 6] {
+        // Every chunk size, and only the first J chunk sizes, so that sums take several chunks.
+        for limit in [16, 1, 2, 6] {
+            let mut chunks: [u64; 16] = core::array::from_fn(|j| chunk(&m, N, j as u32 + 1));
+            let last = chunks[limit - 1];
+            for c in chunks.iter_mut().skip(limit) {
+                *c = last;
+            }
             let params = SumOfProducts::<N, W> {
                 modulus: words(&m),
                 inv,
-                chunk: chunk(&m, N, subtractions),
-                subtractions,
+                chunks,
             };
             let top = words::<N>(&(&m - 1u32));
             let random = |rng: &mut SplitMix64| words::<N>(&random_below(&m, rng));
@@ -130,7 +135,7 @@ fn check_sum_of_products<const N: usize, const W: usize>() {
                     .zip(b)
                     .fold(BigUint::zero(), |acc, (x, y)| acc + big(x) * big(y));
                 let want = halve(sum % &m, 64 * N, &m);
-                assert_eq!(big(&got), want, "N = {N}, m = {m}, J = {subtractions}");
+                assert_eq!(big(&got), want, "N = {N}, m = {m}, J up to {limit}");
             };
             // Every input m − 1: the largest sums, across chunk boundaries.
             let (a, b) = ([top; 40], [top; 40]);
@@ -319,18 +324,18 @@ fn check_tables<F: Described, const T: usize>(rf: &Ref<F>, values: &[F]) {
     }
     let (dlog, root) = tables::<F, T>();
     let half = (((&rf.m - 1u32) >> F::S as usize) >> 1usize).to_u64_digits();
+    let power = |x: &F| x.pow_vartime(&half);
     let t = SqrtTables {
         two_adicity: F::S,
         window: T.trailing_zeros(),
-        odd_part_half: &half,
         dlog: &dlog,
         root: &root,
     };
     let method = format!("tables w = {}", T.trailing_zeros());
     for x in values {
-        check_root(rf, x, sqrt_tables(x, &t), &method);
+        check_root(rf, x, sqrt_tables(x, power, &t), &method);
         for d in values.iter().take(8) {
-            check_ratio(rf, x, d, sqrt_ratio_tables(x, d, &t), &method);
+            check_ratio(rf, x, d, sqrt_ratio_tables(x, d, power, &t), &method);
         }
     }
 }
@@ -344,10 +349,15 @@ fn check_roots<F: Described>(random: usize) {
     for x in &values {
         if m8 % 4 == 3 {
             let exp = ((&rf.m + 1u32) >> 2usize).to_u64_digits();
-            check_root(&rf, x, sqrt_3_mod_4(x, &exp), "3 mod 4");
+            check_root(&rf, x, sqrt_3_mod_4(x, |x| x.pow_vartime(&exp)), "3 mod 4");
         }
         if m8 == 5 {
-            check_root(&rf, x, sqrt_atkin(x, &rf.exponent(5, 8)), "Atkin");
+            check_root(
+                &rf,
+                x,
+                sqrt_atkin(x, |x| x.pow_vartime(rf.exponent(5, 8))),
+                "Atkin",
+            );
         }
         for d in values.iter().take(8) {
             if m8 % 4 == 3 {
@@ -355,12 +365,17 @@ fn check_roots<F: Described>(random: usize) {
                     &rf,
                     x,
                     d,
-                    sqrt_ratio_3_mod_4(x, d, &rf.exponent(3, 4)),
+                    sqrt_ratio_3_mod_4(x, d, |x| x.pow_vartime(rf.exponent(3, 4))),
                     "3 mod 4",
                 );
             }
             if m8 == 5 {
-                let got = sqrt_ratio_5_mod_8(x, d, &rf.exponent(5, 8), &F::ROOT_OF_UNITY);
+                let got = sqrt_ratio_5_mod_8(
+                    x,
+                    d,
+                    |x| x.pow_vartime(rf.exponent(5, 8)),
+                    &F::ROOT_OF_UNITY,
+                );
                 check_ratio(&rf, x, d, got, "5 mod 8");
             }
         }

@@ -40,6 +40,7 @@ pub use ::zeroize;
 pub mod accumulate;
 pub mod extras;
 pub mod safegcd;
+pub mod select;
 
 /// Adds with carry: returns the low word of `a + b + carry` and the carry out.
 ///

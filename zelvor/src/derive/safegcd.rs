@@ -164,30 +164,29 @@ fn divsteps_62(mut delta: i64, f0: u64, g0: u64) -> (Transition, i64) {
     // doubles u and v instead.
     let (mut u, mut v, mut q, mut r): (u64, u64, u64, u64) = (1, 0, 0, 1);
     for _ in 0..62 {
-        // All ones when δ > 0 and g is odd. |δ| stays far below 2^62.
-        let swap = ((delta.wrapping_neg() >> 63) as u64) & (g & 1).wrapping_neg();
-        let x = (f ^ g) & swap;
-        f ^= x;
-        g ^= x;
-        g = (g ^ swap).wrapping_sub(swap);
-        let x = (u ^ q) & swap;
-        u ^= x;
-        q ^= x;
-        q = (q ^ swap).wrapping_sub(swap);
-        let x = (v ^ r) & swap;
-        v ^= x;
-        r ^= x;
-        r = (r ^ swap).wrapping_sub(swap);
-        delta = (delta ^ swap as i64).wrapping_sub(swap as i64);
-        // g is now odd exactly when it is to take f.
+        // swap: all ones when δ > 0 (g is then to replace f when it is odd); odd: g is odd.
+        let swap = (delta.wrapping_neg() >> 63) as u64;
         let odd = (g & 1).wrapping_neg();
-        g = g.wrapping_add(f & odd);
-        q = q.wrapping_add(u & odd);
-        r = r.wrapping_add(v & odd);
+        // g ± f (minus when swapping), and the same on the matrix rows, where g is odd.
+        let (x, y, z) = (
+            (f ^ swap).wrapping_sub(swap),
+            (u ^ swap).wrapping_sub(swap),
+            (v ^ swap).wrapping_sub(swap),
+        );
+        g = g.wrapping_add(x & odd);
+        q = q.wrapping_add(y & odd);
+        r = r.wrapping_add(z & odd);
+        // A swap happens when g was odd; then f + (g − f) is the old g.
+        let swap = swap & odd;
+        delta = (delta ^ swap as i64)
+            .wrapping_sub(swap as i64)
+            .wrapping_add(1);
+        f = f.wrapping_add(g & swap);
+        u = u.wrapping_add(q & swap);
+        v = v.wrapping_add(r & swap);
         g >>= 1;
         u <<= 1;
         v <<= 1;
-        delta = delta.wrapping_add(1);
     }
     (
         Transition {

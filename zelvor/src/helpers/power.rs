@@ -1,8 +1,7 @@
 //! Powers with windows: a fixed window with a full-table selection for secret exponents, and a
 //! sliding window for public ones.
 
-use subtle::{ConditionallySelectable, ConstantTimeEq};
-
+use crate::derive::select::{Select, ViaTraits};
 use crate::Field;
 
 /// The window of [`pow_fixed_window`]: 4 bits, a table of 16 powers.
@@ -36,6 +35,13 @@ const SLIDING_WINDOW: u32 = 5;
 /// ```
 #[must_use]
 pub fn pow_fixed_window<F: Field>(base: &F, exp: &[u64]) -> F {
+    pow_fixed_window_with(base, exp, &ViaTraits)
+}
+
+/// [`pow_fixed_window`] with the table read through `select`, such as
+/// [`Limbs`](crate::derive::select::Limbs) for a field whose elements are their limbs.
+#[must_use]
+pub fn pow_fixed_window_with<F: Field, S: Select<F>>(base: &F, exp: &[u64], select: &S) -> F {
     let mut table = [F::ONE; 1 << FIXED_WINDOW];
     table[1] = *base;
     for i in 2..table.len() {
@@ -50,7 +56,7 @@ pub fn pow_fixed_window<F: Field>(base: &F, exp: &[u64]) -> F {
     for word in exp.iter().rev() {
         for shift in (0..64 / FIXED_WINDOW).rev() {
             let digit = (word >> (shift * FIXED_WINDOW)) & ((1 << FIXED_WINDOW) - 1);
-            let entry = select(&table, digit);
+            let entry = select.select(&table, digit);
             if first {
                 // The leading squarings of ONE would change nothing; skipping them depends on
                 // the exponent's length only.
@@ -65,17 +71,6 @@ pub fn pow_fixed_window<F: Field>(base: &F, exp: &[u64]) -> F {
         }
     }
     res
-}
-
-/// The entry `index` of `table`, reading every entry and keeping the wanted one by a
-/// branch-free selection.
-#[inline]
-pub(crate) fn select<F: ConditionallySelectable, const T: usize>(table: &[F; T], index: u64) -> F {
-    let mut out = table[0];
-    for (i, entry) in table.iter().enumerate().skip(1) {
-        out.conditional_assign(entry, (i as u64).ct_eq(&index));
-    }
-    out
 }
 
 /// Raises `base` to the power `exp` (64-bit words, least significant first) with a sliding
