@@ -12,7 +12,7 @@ use zelvor::helpers::{
     pow_fixed_window, pow_sliding_window_vartime, sqrt_3_mod_4, sqrt_atkin, sqrt_ratio_3_mod_4,
     sqrt_ratio_5_mod_8, sqrt_ratio_tables, sqrt_tables, SqrtTables,
 };
-use zelvor::{Field, PrimeField};
+use zelvor::PrimeField;
 use zelvor_tests::rng::SplitMix64;
 use zelvor_tests::Described;
 

@@ -75,11 +75,11 @@ fn accumulate<F, const N: usize, const W: usize>(
     for (c, word) in out.iter_mut().enumerate().take(2 * N - 1) {
         for (x, y) in a.iter().zip(b) {
             let (x, y) = (limbs(x), limbs(y));
-            for i in 0..N {
+            for (i, xi) in x.iter().enumerate() {
                 // Which partial products a column has depends on c alone.
                 let j = c.wrapping_sub(i);
                 if j < N {
-                    let (s, carry) = sum.overflowing_add(u128::from(x[i]) * u128::from(y[j]));
+                    let (s, carry) = sum.overflowing_add(u128::from(*xi) * u128::from(y[j]));
                     sum = s;
                     top += u64::from(carry);
                 }
