@@ -131,7 +131,9 @@ fn reduce<const N: usize, const W: usize>(
         }
         let shifted_top = if j == 0 { 0 } else { prev >> (64 - j) };
         let (diff_top, borrow) = sbb(v_top, shifted_top, borrow);
-        // borrow is all ones when v < 2^j·m: keep v then.
+        // borrow is all ones when v < 2^j·m: keep v then. Without the barrier LLVM turns the
+        // masks of this loop into a branch on the borrow.
+        let borrow = core::hint::black_box(borrow);
         for i in 0..N {
             v[i] = (v[i] & borrow) | (diff[i] & !borrow);
         }
@@ -155,6 +157,7 @@ fn add_mod<const N: usize>(a: &[u64; N], b: &[u64; N], m: &[u64; N]) -> [u64; N]
     }
     // Keep the sum when it is below m: it did not carry and the subtraction borrowed.
     let (_, borrow) = sbb(carry, 0, borrow);
+    let borrow = core::hint::black_box(borrow);
     let mut out = [0u64; N];
     for i in 0..N {
         out[i] = (sum[i] & borrow) | (diff[i] & !borrow);
