@@ -31,16 +31,14 @@ Expansion compile_error_expansion(CompileError error) {
 
 // The items `PrimeFieldExtrasSkip` leaves out, or the compile error about its value. Only the
 // first attribute is read; a second one is an error rather than silently passed over.
-std::variant<ExtrasSkip, CompileError> extras_skip(const std::optional<Given>& given) {
-  if (!given) return ExtrasSkip{};
-  if (!given->ignored.empty()) {
-    const SpanId second = given->ignored.front();
-    return CompileError{std::string(messages::kExtrasSkipTwice), second, second};
-  }
-  ExtrasSkipParse parsed = parse_extras_skip(given->text);
+std::variant<ExtrasSkip, CompileError> extras_skip(const Params& params) {
+  if (std::optional<CompileError> twice = repeated_attribute_error(params)) return *twice;
+  if (!params.extras_skip) return ExtrasSkip{};
+  const Given& given = *params.extras_skip;
+  ExtrasSkipParse parsed = parse_extras_skip(given.text);
   if (parsed.unknown) {
-    return CompileError{messages::unknown_extra(*parsed.unknown, extras_skip_names()), given->span,
-                        given->span};
+    return CompileError{messages::unknown_extra(*parsed.unknown, extras_skip_names()), given.span,
+                        given.span};
   }
   return std::move(parsed.skip);
 }
@@ -60,7 +58,7 @@ Expansion prime_field(const Tokens& input) {
   // Resolves at the derive, like every identifier the generators create.
   Token repr = Token::ident(name.text + "Repr", kCallSite);
 
-  std::vector<ParamWarning> warnings = parameter_warnings(name.text, params);
+  std::vector<ParamWarning> warnings = parameter_warnings(name.text, params, check_params(params));
   // Each piece is built in turn, so the first one that fails is the one that stops the derive.
   std::vector<Tokens> pieces;
   pieces.reserve(4);
@@ -92,7 +90,8 @@ Expansion prime_field_extras(const Tokens& input) {
     // would only repeat it.
     return {};
   }
-  std::variant<ExtrasSkip, CompileError> skip = extras_skip(read_extras_skip(*item));
+  read_extras_skip(*item, *params);
+  std::variant<ExtrasSkip, CompileError> skip = extras_skip(*params);
   if (CompileError* error = std::get_if<CompileError>(&skip)) {
     return compile_error_expansion(std::move(*error));
   }

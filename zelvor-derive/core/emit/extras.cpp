@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "emit/constants.hpp"
-#include "num/field_constants.hpp"
-#include "num/montgomery.hpp"
 #include "text/template.hpp"
 
 namespace zelvor {
@@ -70,15 +68,13 @@ std::vector<std::string> skip_names() {
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // `::zelvor::derive::extras::Montgomery { modulus: [...], r2: [...], inv: ... }`.
-Tokens montgomery_constants(const BigUint& modulus, std::size_t limbs) {
-  const BigUint r = montgomery_radix(modulus, limbs);
-  const std::uint64_t inv = Montgomery::neg_inverse(biguint_to_real_u64_vec(modulus, limbs)[0]);
+Tokens montgomery_constants(const Params& params) {
   return quote(R"rs(
     ::zelvor::derive::extras::Montgomery { modulus: $modulus, r2: $r2, inv: $inv }
   )rs",
-               {{"modulus", biguint_to_u64_vec(modulus, limbs)},
-                {"r2", biguint_to_u64_vec(r * r % modulus, limbs)},
-                {"inv", u64_lit(inv)}});
+               {{"modulus", biguint_to_u64_vec(params.modulus.value, params.limbs)},
+                {"r2", biguint_to_u64_vec(params.r2, params.limbs)},
+                {"inv", u64_lit(params.inv)}});
 }
 
 }  // namespace
@@ -130,7 +126,7 @@ Tokens extras_marker(const Token& name) {
 
 Tokens const_constructors(const Token& name, const Params& params, const ExtrasSkip& skip) {
   const std::size_t limbs = params.limbs;
-  const Tokens constants = montgomery_constants(params.modulus.value, limbs);
+  const Tokens constants = montgomery_constants(params);
   Tokens methods;
   if (!skip.skips("from_decimal")) {
     append(methods, quote(R"rs(

@@ -24,4 +24,12 @@ inline constexpr std::string_view kExtrasSkip = "PrimeFieldExtrasSkip";
 inline constexpr std::array<std::string_view, 4> kExtrasHelpers = {kModulus, kGenerator,
                                                                    kReprEndianness, kExtrasSkip};
 
+// What a later attribute of a name already given draws; the first one counts either way. A
+// second skip list is an error rather than a warning: the items it names would be left in
+// without a word of its own.
+enum class Repeated { Warning, Error };
+constexpr Repeated repeated_rule(std::string_view name) {
+  return name == kExtrasSkip ? Repeated::Error : Repeated::Warning;
+}
+
 }  // namespace zelvor::attributes

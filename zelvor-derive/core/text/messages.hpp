@@ -137,8 +137,9 @@ inline std::string unknown_extra(std::string_view name, std::string_view known) 
 }
 
 // Pinned by: extras_skip_twice.
-inline constexpr std::string_view kExtrasSkipTwice =
-    "PrimeFieldExtrasSkip is given more than once; list every name in the first one";
+inline std::string given_twice(std::string_view attr) {
+  return std::string(attr) + " is given more than once; list every name in the first one";
+}
 
 // ---- Warnings: notes of the deprecated uses the derive emits for parameters that make a broken
 // field (the compiler prints "use of deprecated unit struct `…`: NOTE"). `name` is the struct's,
