@@ -206,7 +206,7 @@ Tokens from_str_impl(const Token& name, const Params& params, const ExtrasSkip& 
       }
     }
   )rs",
-      {{"Name", name}, {"constants", montgomery_constants(params.modulus.value, params.limbs)}});
+      {{"Name", name}, {"constants", montgomery_constants(params)}});
 }
 
 Tokens reference_operators(const Token& name, const ExtrasSkip& skip) {
