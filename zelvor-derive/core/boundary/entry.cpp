@@ -29,18 +29,28 @@ Expansion compile_error_expansion(CompileError error) {
   return {std::move(tokens), {{Note::Level::Error, error.first, std::move(error.message)}}};
 }
 
-// The items `PrimeFieldExtrasSkip` leaves out, or the compile error about its value. Only the
-// first attribute is read; a second one is an error rather than silently passed over.
-std::variant<ExtrasSkip, CompileError> extras_skip(const Params& params) {
-  if (std::optional<CompileError> twice = repeated_attribute_error(params)) return *twice;
-  if (!params.extras_skip) return ExtrasSkip{};
-  const Given& given = *params.extras_skip;
-  ExtrasSkipParse parsed = parse_extras_skip(given.text);
+// The items `PrimeFieldExtrasSkip` leaves out, or the compile error about its value.
+std::variant<ExtrasSkip, CompileError> extras_skip(const std::optional<Given>& given) {
+  if (!given) return ExtrasSkip{};
+  if (std::optional<CompileError> twice = repeated_attribute_error(*given)) return *twice;
+  ExtrasSkipParse parsed = parse_extras_skip(given->text);
   if (parsed.unknown) {
-    return CompileError{messages::unknown_extra(*parsed.unknown, extras_skip_names()), given.span,
-                        given.span};
+    return CompileError{messages::unknown_extra(*parsed.unknown, extras_skip_names()), given->span,
+                        given->span};
   }
   return std::move(parsed.skip);
+}
+
+// What `PrimeFieldExtrasWith` asks for, or the compile error about its value.
+std::variant<ExtrasWith, CompileError> extras_with(const std::optional<Given>& given) {
+  if (!given) return ExtrasWith{};
+  if (std::optional<CompileError> twice = repeated_attribute_error(*given)) return *twice;
+  ExtrasWithParse parsed = parse_extras_with(given->text);
+  if (parsed.unknown) {
+    return CompileError{messages::unknown_with(*parsed.unknown, extras_with_names()), given->span,
+                        given->span};
+  }
+  return parsed.with;
 }
 
 }  // namespace
@@ -90,12 +100,18 @@ Expansion prime_field_extras(const Tokens& input) {
     // would only repeat it.
     return {};
   }
-  read_extras_skip(*item, *params);
-  std::variant<ExtrasSkip, CompileError> skip = extras_skip(*params);
+  read_extras_attrs(*item, *params);
+  std::variant<ExtrasSkip, CompileError> skip = extras_skip(params->extras_skip);
   if (CompileError* error = std::get_if<CompileError>(&skip)) {
     return compile_error_expansion(std::move(*error));
   }
-  return {prime_field_extras_impl(item->ident, *params, std::get<ExtrasSkip>(skip)), {}};
+  std::variant<ExtrasWith, CompileError> with = extras_with(params->extras_with);
+  if (CompileError* error = std::get_if<CompileError>(&with)) {
+    return compile_error_expansion(std::move(*error));
+  }
+  return {prime_field_extras_impl(item->ident, *params, std::get<ExtrasSkip>(skip),
+                                  std::get<ExtrasWith>(with)),
+          {}};
 }
 
 }  // namespace zelvor

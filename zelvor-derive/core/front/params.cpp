@@ -118,6 +118,7 @@ Params::Params(Attr<BigUint> modulus_in, Attr<BigUint> generator_in,
 std::vector<const Given*> Params::given() const {
   std::vector<const Given*> out = {&modulus, &generator, &endianness};
   if (extras_skip) out.push_back(&*extras_skip);
+  if (extras_with) out.push_back(&*extras_with);
   return out;
 }
 
@@ -133,11 +134,15 @@ Params read_params(const Item& item) {
   return Params(std::move(modulus), std::move(generator), std::move(endianness));
 }
 
-void read_extras_skip(const Item& item, Params& params) {
-  std::optional<Found> found = fetch_attr(attributes::kExtrasSkip, meta_attrs(item.attrs));
-  if (!found) return;
-  params.extras_skip = Given{attributes::kExtrasSkip, found->span, std::move(found->value),
-                             std::move(found->others)};
+void read_extras_attrs(const Item& item, Params& params) {
+  const std::vector<MetaAttr> metas = meta_attrs(item.attrs);
+  auto optional = [&](std::string_view name) -> std::optional<Given> {
+    std::optional<Found> found = fetch_attr(name, metas);
+    if (!found) return std::nullopt;
+    return Given{name, found->span, std::move(found->value), std::move(found->others)};
+  };
+  params.extras_skip = optional(attributes::kExtrasSkip);
+  params.extras_with = optional(attributes::kExtrasWith);
 }
 
 Params params_of(BigUint modulus, BigUint generator, ReprEndianness endianness) {

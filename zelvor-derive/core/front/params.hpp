@@ -69,9 +69,10 @@ struct Params {
   BigUint r2;
   std::uint64_t inv = 0;
 
-  // The companion derive's `PrimeFieldExtrasSkip`, when it has read it (read_extras_skip);
-  // the main derive never reads it.
-  std::optional<Given> extras_skip;
+  // The companion derive's own attributes, when it has read them (read_extras_attrs); the main
+  // derive never reads them.
+  std::optional<Given> extras_skip;  // PrimeFieldExtrasSkip
+  std::optional<Given> extras_with;  // PrimeFieldExtrasWith
 
   // The attributes given, in the order of attributes::kExtrasHelpers, for what concerns each
   // one alike: a second one given (front/warnings.hpp's repeated_attributes).
@@ -88,11 +89,11 @@ struct Params {
 // byte order that is neither "big" nor "little" (each at the attribute's value).
 Params read_params(const Item& item);
 
-// Reads the companion derive's `PrimeFieldExtrasSkip` from `item` into `params.extras_skip`
-// (nullopt when it is not given). Throws Stop("attribute PrimeFieldExtrasSkip should be a
-// string") at its value for any other shape. Read after the checks the main derive reports too,
-// since the companion stays quiet where the main derive stops.
-void read_extras_skip(const Item& item, Params& params);
+// Reads the companion derive's own attributes from `item` into `params.extras_skip` and
+// `params.extras_with` (each nullopt when it is not given). Reading one throws Stop("attribute
+// {name} should be a string") at its value for any other shape. Read after the checks the main
+// derive reports too, since the companion stays quiet where the main derive stops.
+void read_extras_attrs(const Item& item, Params& params);
 
 // The record for values with no attributes behind them (every span the call site), as tests and
 // benchmarks call the emitters.

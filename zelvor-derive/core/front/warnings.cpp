@@ -141,14 +141,11 @@ std::vector<ParamWarning> parameter_warnings(std::string_view struct_name, const
   return out;
 }
 
-std::optional<CompileError> repeated_attribute_error(const Params& params) {
-  for (const Given* given : params.given()) {
-    if (attributes::repeated_rule(given->name) != attributes::Repeated::Error) continue;
-    if (given->ignored.empty()) continue;
-    const SpanId second = given->ignored.front();
-    return CompileError{messages::given_twice(given->name), second, second};
-  }
-  return std::nullopt;
+std::optional<CompileError> repeated_attribute_error(const Given& given) {
+  if (attributes::repeated_rule(given.name) != attributes::Repeated::Error) return std::nullopt;
+  if (given.ignored.empty()) return std::nullopt;
+  const SpanId second = given.ignored.front();
+  return CompileError{messages::list_given_twice(given.name), second, second};
 }
 
 }  // namespace zelvor

@@ -66,10 +66,10 @@ std::vector<ParamWarning> parameter_warnings(
     std::string_view struct_name, const Params& params, const ParamChecks& checks,
     std::optional<std::uint32_t> smallest_generator = std::nullopt);
 
-// The compile error of a helper attribute whose second one is an error by
-// attributes::repeated_rule (`PrimeFieldExtrasSkip`), at that second one; the others' later
-// ones are warnings of parameter_warnings.
-std::optional<CompileError> repeated_attribute_error(const Params& params);
+// The compile error of an attribute given more than once whose second one is an error by
+// attributes::repeated_rule (the companion's lists), at that second one; the others' later ones
+// are warnings of parameter_warnings.
+std::optional<CompileError> repeated_attribute_error(const Given& given);
 
 // Why the primality test found a number composite, in the words of messages.hpp ("divisible by
 // 7"): the warning of a composite modulus and --explain's report both say it so. Empty for a
