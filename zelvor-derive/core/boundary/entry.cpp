@@ -29,17 +29,10 @@ Expansion compile_error_expansion(CompileError error) {
   return {std::move(tokens), {{Note::Level::Error, error.first, std::move(error.message)}}};
 }
 
-// A second attribute of a companion's list is an error rather than silently passed over.
-std::optional<CompileError> given_twice(const Given& given) {
-  if (given.ignored.empty()) return std::nullopt;
-  const SpanId second = given.ignored.front();
-  return CompileError{messages::list_given_twice(given.name), second, second};
-}
-
 // The items `PrimeFieldExtrasSkip` leaves out, or the compile error about its value.
 std::variant<ExtrasSkip, CompileError> extras_skip(const std::optional<Given>& given) {
   if (!given) return ExtrasSkip{};
-  if (std::optional<CompileError> twice = given_twice(*given)) return std::move(*twice);
+  if (std::optional<CompileError> twice = repeated_attribute_error(*given)) return *twice;
   ExtrasSkipParse parsed = parse_extras_skip(given->text);
   if (parsed.unknown) {
     return CompileError{messages::unknown_extra(*parsed.unknown, extras_skip_names()), given->span,
@@ -51,7 +44,7 @@ std::variant<ExtrasSkip, CompileError> extras_skip(const std::optional<Given>& g
 // What `PrimeFieldExtrasWith` asks for, or the compile error about its value.
 std::variant<ExtrasWith, CompileError> extras_with(const std::optional<Given>& given) {
   if (!given) return ExtrasWith{};
-  if (std::optional<CompileError> twice = given_twice(*given)) return std::move(*twice);
+  if (std::optional<CompileError> twice = repeated_attribute_error(*given)) return *twice;
   ExtrasWithParse parsed = parse_extras_with(given->text);
   if (parsed.unknown) {
     return CompileError{messages::unknown_with(*parsed.unknown, extras_with_names()), given->span,
@@ -75,7 +68,7 @@ Expansion prime_field(const Tokens& input) {
   // Resolves at the derive, like every identifier the generators create.
   Token repr = Token::ident(name.text + "Repr", kCallSite);
 
-  std::vector<ParamWarning> warnings = parameter_warnings(name.text, params);
+  std::vector<ParamWarning> warnings = parameter_warnings(name.text, params, check_params(params));
   // Each piece is built in turn, so the first one that fails is the one that stops the derive.
   std::vector<Tokens> pieces;
   pieces.reserve(4);
@@ -107,12 +100,12 @@ Expansion prime_field_extras(const Tokens& input) {
     // would only repeat it.
     return {};
   }
-  const ExtrasAttrs attrs = read_extras_attrs(*item);
-  std::variant<ExtrasSkip, CompileError> skip = extras_skip(attrs.skip);
+  read_extras_attrs(*item, *params);
+  std::variant<ExtrasSkip, CompileError> skip = extras_skip(params->extras_skip);
   if (CompileError* error = std::get_if<CompileError>(&skip)) {
     return compile_error_expansion(std::move(*error));
   }
-  std::variant<ExtrasWith, CompileError> with = extras_with(attrs.with);
+  std::variant<ExtrasWith, CompileError> with = extras_with(params->extras_with);
   if (CompileError* error = std::get_if<CompileError>(&with)) {
     return compile_error_expansion(std::move(*error));
   }
