@@ -86,9 +86,9 @@
 //!   struct, adds the rest of a number type: `const fn` constructors from decimal text
 //!   and from canonical limbs for `const` and `static` items, `Display`, `LowerHex`,
 //!   `UpperHex`, `Hash`, `&a + &b`, `&a - &b`, `&a * &b`, `-&a`, `Div` and `DivAssign`
-//!   (panicking on a zero divisor), `From` every integer type and `bool`, and, following
-//!   this crate's `serde` and `zeroize` features, `Serialize`, `Deserialize` and
-//!   `Zeroize`. Generic code over such fields writes one bound, [`PrimeFieldExtras`].
+//!   (panicking on a zero divisor), `From` every integer type and `bool`, and, where the
+//!   struct asks with `#[PrimeFieldExtrasWith = "serde, zeroize"]` (which needs this
+//!   crate's features of those names), `Serialize`, `Deserialize` and `Zeroize`. Generic code over such fields writes one bound, [`PrimeFieldExtras`].
 //! - **One field per module**: the module-level constants have fixed names, so
 //!   a second derive in the same module fails ("the name `REPR_BYTES` is
 //!   defined multiple times"). Put each field in a module and re-export it.
@@ -177,7 +177,8 @@
 //! ([`helpers::legendre`], [`helpers::is_square`]). The `serde` feature adds
 //! `zelvor::serde::canonical`, which stores elements and representations as
 //! their canonical bytes, and serde's traits on the types of
-//! `#[derive(PrimeFieldExtras)]`; the `zeroize` feature adds `Zeroize` on those.
+//! `#[derive(PrimeFieldExtras)]` that ask for them with `PrimeFieldExtrasWith`; the `zeroize`
+//! feature does the same for `Zeroize`.
 //!
 //! The crate is `no_std` and allocates nothing, with or without the `serde`
 //! and `zeroize` features. The constant-time types come
@@ -366,6 +367,40 @@ pub trait Field:
 
     /// Returns the multiplicative inverse, or none when `self` is zero.
     fn invert(&self) -> CtOption<Self>;
+
+    /// Returns Σ `a[i]`·`b[i]`.
+    ///
+    /// The default is the plain sum of the products. A field may compute it faster: with
+    /// `#[PrimeFieldArithmetic = "constant-time"]` the derive accumulates the products
+    /// unreduced and reduces once per sum.
+    ///
+    /// ```
+    /// # mod f13 {
+    /// #     /// The integers modulo 13.
+    /// #     #[derive(zelvor::PrimeField)]
+    /// #     #[PrimeFieldModulus = "13"]
+    /// #     #[PrimeFieldGenerator = "2"]
+    /// #     #[PrimeFieldReprEndianness = "little"]
+    /// #     pub struct F13([u64; 1]);
+    /// # }
+    /// # use f13::F13;
+    /// use zelvor::Field;
+    ///
+    /// # fn main() {
+    /// let a = [1, 2, 3].map(F13::from);
+    /// let b = [4, 5, 6].map(F13::from);
+    /// // 4 + 10 + 18 = 32 = 6 (mod 13).
+    /// assert_eq!(F13::sum_of_products(&a, &b), F13::from(6));
+    /// # }
+    /// ```
+    #[must_use]
+    fn sum_of_products<const K: usize>(a: &[Self; K], b: &[Self; K]) -> Self {
+        let mut acc = Self::ZERO;
+        for (x, y) in a.iter().zip(b) {
+            acc += *x * y;
+        }
+        acc
+    }
 
     /// Square root of a ratio, with the outcome as a [`Choice`].
     ///
