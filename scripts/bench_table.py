@@ -526,8 +526,8 @@ def main():
       "the expansion of one item as `zelvor-expand` prints it, after rustfmt. Instructions: "
       "`prime_field` of one expansion as valgrind counts them, which, unlike the times, no other "
       "load on the machine changes; of which checks: those of the parameter checks "
-      "(`parameter_warnings`: Baillie-PSW on m, the generator's orders), and the whole "
-      "entry's count over the rest.\n\n")
+      "(`check_params` and `parameter_warnings`: Baillie-PSW on m, the generator's orders), "
+      "and the whole entry's count over the rest.\n\n")
     w("| field | limbs | entry | instructions | of which checks | C ABI | heap peak | tokens | "
       "text | lines after rustfmt | wire result |\n")
     w("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n")
@@ -564,10 +564,13 @@ def main():
 
     w("## What the derive costs a user's build\n\n")
     w(build.get("description", "") + "\n\n")
-    w("| profile | build | ours (derive) | ours (expansion pasted) | ark-ff (derive) |\n")
-    w("| --- | --- | ---: | ---: | ---: |\n")
+    ct_build = any(row.get("ct") for row in build.get("rows", []))
+    w("| profile | build | ours (derive) | ours (expansion pasted) | ark-ff (derive) |" +
+      (" ours, constant time (derive) |" if ct_build else "") + "\n")
+    w("| --- | --- | ---: | ---: | ---: |" + (" ---: |" if ct_build else "") + "\n")
     for row in build.get("rows", []):
-        w(f"| {row['profile']} | {row['what']} | {row['ours']} | {row['pasted']} | {row['ark']} |\n")
+        w(f"| {row['profile']} | {row['what']} | {row['ours']} | {row['pasted']} | {row['ark']} |" +
+          (f" {row.get('ct') or '–'} |" if ct_build else "") + "\n")
     for line in build.get("summary", []):
         w(f"\n{line}\n")
     w("\n")
