@@ -379,7 +379,12 @@ use proc_macro2::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenS
 /// that was measured; read it before using a derived field with secret values.
 #[proc_macro_derive(
     PrimeField,
-    attributes(PrimeFieldModulus, PrimeFieldGenerator, PrimeFieldReprEndianness)
+    attributes(
+        PrimeFieldModulus,
+        PrimeFieldGenerator,
+        PrimeFieldReprEndianness,
+        PrimeFieldArithmetic
+    )
 )]
 pub fn prime_field(input: proc_macro::TokenStream) -> proc_macro::TokenStream {
     match expand(input.into()) {
@@ -563,6 +568,7 @@ pub fn prime_field(input: proc_macro::TokenStream) -> proc_macro::TokenStream {
         PrimeFieldModulus,
         PrimeFieldGenerator,
         PrimeFieldReprEndianness,
+        PrimeFieldArithmetic,
         PrimeFieldExtrasSkip
     )
 )]

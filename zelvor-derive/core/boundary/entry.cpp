@@ -46,6 +46,7 @@ std::variant<ExtrasSkip, CompileError> extras_skip(const std::optional<Given>& g
 Expansion prime_field(const Tokens& input) {
   Item item = parse_item(input);
   Params params = read_params(item);
+  if (params.arithmetic_error) return compile_error_expansion(std::move(*params.arithmetic_error));
   if (std::optional<CompileError> error = validate_struct(item, params.limbs)) {
     return compile_error_expansion(std::move(*error));
   }
@@ -80,6 +81,9 @@ Expansion prime_field_extras(const Tokens& input) {
     params.emplace(read_params(*item));
     // The same compile error as the main derive's, at the same place: the compiler shows it
     // once.
+    if (params->arithmetic_error) {
+      return compile_error_expansion(std::move(*params->arithmetic_error));
+    }
     if (std::optional<CompileError> error = validate_struct(*item, params->limbs)) {
       return compile_error_expansion(std::move(*error));
     }

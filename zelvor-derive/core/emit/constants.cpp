@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "emit/ct_element.hpp"
 #include "emit/pow_fixed.hpp"
 #include "emit/repr.hpp"
 #include "text/messages.hpp"
@@ -218,13 +219,13 @@ Tokens power_of_self(const BigUint& exponent) {
 }
 
 // m = 3 (mod 4): the root is self^((m + 1) / 4) when one exists.
-Tokens sqrt_fixed_power(const BigUint& modulus) {
+Tokens sqrt_fixed_power(const BigUint& modulus, const PowerOfSelf& power) {
   return quote(R"rs(
     use ::zelvor::derive::subtle::ConstantTimeEq;
     let sqrt = { $chain };
     ::zelvor::derive::subtle::CtOption::new(sqrt, (sqrt * &sqrt).ct_eq(self),)
   )rs",
-               {{"chain", power_of_self((modulus + 1) >> 2)}});
+               {{"chain", power((modulus + 1) >> 2)}});
 }
 
 // Tonelli-Shanks with loop bounds fixed by S and every value-dependent choice a selection;
@@ -264,11 +265,16 @@ Tokens sqrt_tonelli_shanks(const Token& name, Tokens w_expr) {
 }  // namespace
 
 Tokens sqrt_impl(const Token& name, const Params& params) {
+  if (params.constant_time()) return ct_sqrt_body(name, params);
+  return sqrt_forms(name, params, power_of_self);
+}
+
+Tokens sqrt_forms(const Token& name, const Params& params, const PowerOfSelf& power) {
   switch (params.sqrt) {
     case SqrtForm::FixedPower:
-      return sqrt_fixed_power(params.modulus.value);
+      return sqrt_fixed_power(params.modulus.value, power);
     case SqrtForm::TonelliShanks:
-      return sqrt_tonelli_shanks(name, power_of_self((params.t - 1) >> 1));
+      return sqrt_tonelli_shanks(name, power((params.t - 1) >> 1));
     case SqrtForm::TonelliShanksOne:
       return sqrt_tonelli_shanks(name, quote("$Name::ONE", {{"Name", name}}));
   }

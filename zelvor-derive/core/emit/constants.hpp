@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,12 @@ Tokens biguint_to_u64_vec(BigUint value, std::size_t limbs);
 std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, const Params& params);
 
 // The body of `fn sqrt(&self)` in the form `params.sqrt` says: a fixed power, or fixed-count
-// Tonelli-Shanks.
+// Tonelli-Shanks; under the constant-time arithmetic, its own (ct_sqrt_body).
 Tokens sqrt_impl(const Token& name, const Params& params);
+
+// The same forms with each fixed power of `self` written by `power`: the contents of a block
+// whose value is self^exponent.
+using PowerOfSelf = std::function<Tokens(const BigUint& exponent)>;
+Tokens sqrt_forms(const Token& name, const Params& params, const PowerOfSelf& power);
 
 }  // namespace zelvor

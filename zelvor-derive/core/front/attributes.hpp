@@ -13,15 +13,18 @@ inline constexpr std::string_view kDerive = "PrimeField";
 inline constexpr std::string_view kModulus = "PrimeFieldModulus";
 inline constexpr std::string_view kGenerator = "PrimeFieldGenerator";
 inline constexpr std::string_view kReprEndianness = "PrimeFieldReprEndianness";
+// Optional: which arithmetic the derive emits.
+inline constexpr std::string_view kArithmetic = "PrimeFieldArithmetic";
 
 // In the order the shim declares them.
-inline constexpr std::array<std::string_view, 3> kHelpers = {kModulus, kGenerator, kReprEndianness};
+inline constexpr std::array<std::string_view, 4> kHelpers = {kModulus, kGenerator, kReprEndianness,
+                                                             kArithmetic};
 
-// The companion derive reads the same three, and its own opt-out list. It declares all four, so
-// that without `PrimeField` beside it the three are still known attributes.
+// The companion derive reads the same four, and its own opt-out list. It declares all five, so
+// that without `PrimeField` beside it the four are still known attributes.
 inline constexpr std::string_view kExtrasDerive = "PrimeFieldExtras";
 inline constexpr std::string_view kExtrasSkip = "PrimeFieldExtrasSkip";
-inline constexpr std::array<std::string_view, 4> kExtrasHelpers = {kModulus, kGenerator,
-                                                                   kReprEndianness, kExtrasSkip};
+inline constexpr std::array<std::string_view, 5> kExtrasHelpers = {
+    kModulus, kGenerator, kReprEndianness, kArithmetic, kExtrasSkip};
 
 }  // namespace zelvor::attributes

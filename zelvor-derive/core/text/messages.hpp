@@ -140,6 +140,20 @@ inline std::string unknown_extra(std::string_view name, std::string_view known) 
 inline constexpr std::string_view kExtrasSkipTwice =
     "PrimeFieldExtrasSkip is given more than once; list every name in the first one";
 
+// ---- Compile errors of the arithmetic attribute, at its value; `accepted` is the value it takes.
+
+// Pinned by: arithmetic_unknown.
+inline std::string unknown_arithmetic(std::string_view value, std::string_view accepted) {
+  return "PrimeFieldArithmetic has no arithmetic \"" + std::string(value) + "\"; it takes \"" +
+         std::string(accepted) + "\", or leave the attribute out for the default arithmetic";
+}
+
+// Pinned by: arithmetic_not_a_string.
+inline std::string arithmetic_not_a_string(std::string_view accepted) {
+  return "PrimeFieldArithmetic takes a string: write `#[PrimeFieldArithmetic = \"" +
+         std::string(accepted) + "\"]`, or leave the attribute out for the default arithmetic";
+}
+
 // ---- Warnings: notes of the deprecated uses the derive emits for parameters that make a broken
 // field (the compiler prints "use of deprecated unit struct `…`: NOTE"). `name` is the struct's,
 // `g` the generator as written, `fix` what to write instead (one of the suggestions below).
