@@ -30,11 +30,11 @@
 #include "boundary/wire.hpp"
 #include "cli/explain.hpp"
 #include "cli/options.hpp"
-#include "emit/warnings.hpp"
 #include "front/attributes.hpp"
 #include "front/item.hpp"
 #include "front/lexer.hpp"
 #include "front/params.hpp"
+#include "front/warnings.hpp"
 #include "text/stop.hpp"
 #include "text/tokens.hpp"
 
@@ -275,9 +275,10 @@ class Expander {
     if (!expanded(site)) return false;
     // Read as the core read them, since the item expanded.
     const Params params = read_params(site.item);
-    const explain::Report report = explain::analyse(site.item.ident.text, params);
+    const ParamChecks checks = check_params(params);
+    const explain::Report report = explain::analyse(site.item.ident.text, params, checks);
     const std::vector<ParamWarning> warnings = parameter_warnings(
-        site.item.ident.text, params, explain::proven_smallest_generator(report));
+        site.item.ident.text, params, checks, explain::proven_smallest_generator(report));
     std::cout << explain::render(report, where(site.item.ident.span, site.derive_span))
               << std::flush;
     for (const ParamWarning& w : warnings) warn(w.span, site.derive_span, w.note);

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "emit/arith.hpp"
-#include "emit/constants.hpp"
 #include "emit/element.hpp"
 #include "emit/pow_fixed.hpp"
 #include "emit/repr.hpp"
+#include "emit/sqrt.hpp"
 #include "text/template.hpp"
 
 namespace zelvor {
@@ -352,12 +352,12 @@ Tokens ct_outlined_power(const Token& name, const BigUint& exponent) {
                {{"Name", name}, {"chain", pow_fixed::generate(quote("Chain(*self)"), exponent)}});
 }
 
-Tokens ct_invert_body(const Token& name, const BigUint& modulus) {
+Tokens ct_invert_body(const Token& name, const BigUint& exponent) {
   return quote(R"rs(
     let inv = { $power };
     ::zelvor::derive::subtle::CtOption::new(inv, !self.is_zero())
   )rs",
-               {{"power", ct_outlined_power(name, modulus - BigUint(2))}});
+               {{"power", ct_outlined_power(name, exponent)}});
 }
 
 Tokens ct_sqrt_body(const Token& name, const Params& params) {
@@ -392,7 +392,7 @@ Tokens ct_prime_field_impl(const Token& name, const Token& repr, const Params& p
 
   FieldBodies field;
   field.double_body = double_body(name, params);
-  field.invert = ct_invert_body(name, params.modulus.value);
+  field.invert = ct_invert_body(name, params.inversion_exponent);
   field.square = quote("self.mont_square()");
   field.sqrt = std::move(sqrt_body);
   field.sqrt_ratio = ct_sqrt_ratio_body();

@@ -22,8 +22,8 @@ Tokens ct_prime_field_impl(const Token& name, const Token& repr, const Params& p
 Tokens ct_outlined_power(const Token& name, const BigUint& exponent);
 
 // The bodies of the long operations, one place each.
-// `Field::invert`: self^(m - 2), zero to the failure of the `CtOption`.
-Tokens ct_invert_body(const Token& name, const BigUint& modulus);
+// `Field::invert`: self^exponent (the record's m - 2), zero to the failure of the `CtOption`.
+Tokens ct_invert_body(const Token& name, const BigUint& exponent);
 // `Field::sqrt`: the default's forms on the outlined power.
 Tokens ct_sqrt_body(const Token& name, const Params& params);
 // `Field::sqrt_ratio(num, div)`.

@@ -20,11 +20,21 @@ inline constexpr std::string_view kArithmetic = "PrimeFieldArithmetic";
 inline constexpr std::array<std::string_view, 4> kHelpers = {kModulus, kGenerator, kReprEndianness,
                                                              kArithmetic};
 
-// The companion derive reads the same four, and its own opt-out list. It declares all five, so
-// that without `PrimeField` beside it the four are still known attributes.
+// The companion derive reads the same four, its own opt-out list and the list of optional
+// crates' traits it is asked for. It declares all six, so that without `PrimeField` beside it
+// the four are still known attributes.
 inline constexpr std::string_view kExtrasDerive = "PrimeFieldExtras";
 inline constexpr std::string_view kExtrasSkip = "PrimeFieldExtrasSkip";
-inline constexpr std::array<std::string_view, 5> kExtrasHelpers = {
-    kModulus, kGenerator, kReprEndianness, kArithmetic, kExtrasSkip};
+inline constexpr std::string_view kExtrasWith = "PrimeFieldExtrasWith";
+inline constexpr std::array<std::string_view, 6> kExtrasHelpers = {
+    kModulus, kGenerator, kReprEndianness, kArithmetic, kExtrasSkip, kExtrasWith};
+
+// What a later attribute of a name already given draws; the first one counts either way. A
+// second list of the companion's is an error rather than a warning: what it names would be
+// passed over without a word of its own.
+enum class Repeated { Warning, Error };
+constexpr Repeated repeated_rule(std::string_view name) {
+  return name == kExtrasSkip || name == kExtrasWith ? Repeated::Error : Repeated::Warning;
+}
 
 }  // namespace zelvor::attributes

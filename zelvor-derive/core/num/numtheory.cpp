@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+#include "num/montgomery.hpp"
 #include "text/stop.hpp"
 
 namespace zelvor::numtheory {
@@ -593,6 +594,11 @@ std::optional<std::uint32_t> smallest_generator(const BigUint& m,
     return c;
   }
   return std::nullopt;
+}
+
+std::vector<BigUint> odd_primes(std::vector<BigUint> primes) {
+  primes.erase(std::remove(primes.begin(), primes.end(), BigUint(2)), primes.end());
+  return primes;
 }
 
 }  // namespace zelvor::numtheory

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string>
 
-#include "emit/constants.hpp"
 #include "emit/element.hpp"
+#include "emit/sqrt.hpp"
 #include "front/lexer.hpp"
 #include "golden.hpp"
 
@@ -23,7 +23,7 @@ Params ct_params(const char* modulus) {
 
 TEST(CtElement, ChainsCallTheOutlinedProduct) {
   // m = 5: the inverse is self^3, one square and one product.
-  EXPECT_TOKENS(ct_invert_body(fp(), 5), R"rs(
+  EXPECT_TOKENS(ct_invert_body(fp(), 3), R"rs(
     let inv = {
       #[derive(Clone, Copy)]
       struct Chain(Fp);
@@ -69,8 +69,8 @@ TEST(CtElement, BranchesOnlyWhereTheContractAllows) {
   for (const char* m : moduli) {
     SCOPED_TRACE(m);
     const Params params = ct_params(m);
-    auto [constants, sqrt_body] = prime_field_constants_and_sqrt(fp(), params);
-    const Tokens out = prime_field_impl(fp(), Token::ident("FpRepr"), params, std::move(sqrt_body));
+    const Tokens out =
+        prime_field_impl(fp(), Token::ident("FpRepr"), params, sqrt_impl(fp(), params));
     EXPECT_EQ(count_ident(out, "if"), 4u);
     EXPECT_EQ(count_ident(out, "match"), 0u);
     // The definition, and the calls of the inversion's chain and the square root's.

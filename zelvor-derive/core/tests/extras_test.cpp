@@ -31,7 +31,7 @@ ExtrasSkip skip_of(const std::string& text) {
 }
 
 TEST(ExtrasSkipParse, TakesTheNamesOfTheItems) {
-  ExtrasSkip skip = skip_of(" Hash,Display ,, From<u8>, From < i128 >,");
+  ExtrasSkip skip = skip_of(" Hash,Display ,, From<u8>,\tFrom<i128> ,");
   for (const char* name : {"Hash", "Display", "From<u8>", "From<i128>"}) {
     EXPECT_TRUE(skip.skips(name)) << name;
   }
@@ -48,12 +48,26 @@ TEST(ExtrasSkipParse, TakesTheNamesOfTheItems) {
   };
   for (const Case& c :
        {Case{"Hash,  Debug ", "Debug"}, Case{"hash", "hash"}, Case{"From<u64>", "From<u64>"},
-        Case{"Display Hash", "Display Hash"}, Case{"Hash; Display", "Hash; Display"}}) {
+        Case{"Display Hash", "Display Hash"}, Case{"Hash; Display", "Hash; Display"},
+        // Blanks inside a name make another name, not the one without them.
+        Case{"Has h", "Has h"}, Case{"Display, Fr om", "Fr om"},
+        Case{"From < i128 >", "From < i128 >"}}) {
     ExtrasSkipParse parsed = parse_extras_skip(c.text);
     ASSERT_TRUE(parsed.unknown) << c.text;
     EXPECT_EQ(*parsed.unknown, c.unknown);
   }
   EXPECT_EQ(extras_skip_names().substr(0, 44), "from_decimal, from_canonical_limbs, Display,");
+}
+
+TEST(ExtrasWithParse, TakesTheOptionalCrates) {
+  const ExtrasWithParse serde = parse_extras_with("serde,");
+  EXPECT_TRUE(serde.with.serde && !serde.with.zeroize && !serde.unknown);
+  EXPECT_FALSE(parse_extras_with("").with.serde);
+  for (const char* text : {"serde, Zeroize", "ser de", "serde zeroize", "Serialize"}) {
+    EXPECT_TRUE(parse_extras_with(text).unknown) << text;
+  }
+  EXPECT_EQ(*parse_extras_with("serde, bincode").unknown, "bincode");
+  EXPECT_EQ(extras_with_names(), "serde, zeroize");
 }
 
 TEST(ExtrasItems, ConstConstructorsCarryTheMontgomeryConstants) {
@@ -103,11 +117,29 @@ TEST(ExtrasItems, Golden) {
       }
     }
   )rs");
-  EXPECT_TOKENS(feature_impls(kFp, skip_of("Deserialize")), R"rs(
+  const ExtrasWith both = parse_extras_with("serde, zeroize").with;
+  EXPECT_TOKENS(feature_impls(kFp, skip_of("Deserialize"), both), R"rs(
     ::zelvor::derive::extras::serialize_impl!(Fp);
     ::zelvor::derive::extras::zeroize_impl!(Fp);
   )rs");
-  EXPECT_TOKENS(extras_marker(kFp), "impl ::zelvor::derive::extras::PrimeFieldExtras for Fp {}");
+  // Only what is asked for: a feature turned on elsewhere changes nothing here.
+  EXPECT_TRUE(feature_impls(kFp, ExtrasSkip{}, ExtrasWith{}).empty());
+  EXPECT_TOKENS(feature_impls(kFp, ExtrasSkip{}, parse_extras_with(" zeroize ").with),
+                "::zelvor::derive::extras::zeroize_impl!(Fp);");
+  EXPECT_TOKENS(extras_marker(kFp), "impl ::zelvor::derive::extras::ExtrasDerived for Fp {}");
+  EXPECT_TOKENS(from_str_impl(kFp, params_of(97, 5, ReprEndianness::Little), ExtrasSkip{}), R"rs(
+    #[doc = r" Reads the decimal number as `from_decimal` does, with the reason as an error"]
+    #[doc = r" where that would panic."]
+    impl ::core::str::FromStr for Fp {
+      type Err = ::zelvor::ParseFieldError;
+      fn from_str(s: &str) -> ::core::result::Result<Fp, ::zelvor::ParseFieldError> {
+        ::zelvor::derive::extras::Montgomery { modulus: [97u64,], r2: [35u64,], inv: 6656041676080766047u64 }
+          .parse_decimal(s).map(Fp)
+      }
+    }
+  )rs");
+  EXPECT_TRUE(
+      from_str_impl(kFp, params_of(97, 5, ReprEndianness::Little), skip_of("FromStr")).empty());
 }
 
 TEST(ExtrasItems, ConversionsWidenEachTypeToItsHelper) {
@@ -230,6 +262,20 @@ TEST(ExtrasEntry, ReportsItsOwnAttributeAtItsLiteral) {
             "PrimeFieldExtrasSkip has no item `Debug`; it takes a comma-separated list of: "
             "from_dec");
 
+  const std::string with = attrs("7") +
+                           "#[PrimeFieldExtrasWith = \"serde, json\"] "
+                           "#[PrimeFieldExtrasWith = \"zeroize\"] struct Fp([u64; 1]);";
+  const Tokens with_input = lex(with, &spans);
+  std::tie(message, span) = compile_error_of(prime_field_extras(with_input));
+  EXPECT_EQ(message,
+            "PrimeFieldExtrasWith is given more than once; list every name in the first one");
+  EXPECT_EQ(spans[span - 1].column, with.find("\"zeroize\"") + 1);
+  std::tie(message, span) = compile_error_of(prime_field_extras(
+      lex(attrs("7") + "#[PrimeFieldExtrasWith = \"serde, json\"] struct Fp([u64; 1]);")));
+  EXPECT_EQ(message,
+            "PrimeFieldExtrasWith has no crate `json`; it takes a comma-separated list of: serde, "
+            "zeroize");
+
   EXPECT_THROW(
       try {
         prime_field_extras(lex(attrs("7") + "#[PrimeFieldExtrasSkip(Hash)] struct Fp([u64; 1]);"));
@@ -245,9 +291,15 @@ TEST(ExtrasEntry, EmitsTheMarkerFirstAndTheSkipLeavesOut) {
                                             "struct Fp([u64; 1]);"))
                          .tokens;
   const std::string text = print(out);
-  EXPECT_EQ(text.find(print(lex("impl ::zelvor::derive::extras::PrimeFieldExtras for Fp {}"))), 0u);
+  EXPECT_EQ(text.find(print(lex("impl ::zelvor::derive::extras::ExtrasDerived for Fp {}"))), 0u);
   EXPECT_FALSE(holds(text, "Hash"));
-  EXPECT_TRUE(holds(text, "zeroize_impl"));
+  EXPECT_FALSE(holds(text, "zeroize_impl"));
+  const std::string with =
+      print(prime_field_extras(
+                lex(attrs("97", "#[PrimeFieldExtrasWith = \"zeroize\"]") + "struct Fp([u64; 1]);"))
+                .tokens);
+  EXPECT_TRUE(holds(with, "zeroize_impl"));
+  EXPECT_FALSE(holds(with, "serialize_impl"));
   // The main derive ignores the companion's attribute.
   EXPECT_EQ(
       prime_field(lex(attrs("97", "#[PrimeFieldExtrasSkip = \"Nope\"]") + "struct Fp([u64; 1]);"))
