@@ -335,7 +335,7 @@ Tokens division(const Token& name, const ExtrasSkip& skip) {
 
 Tokens integer_conversions(const Token& name, const ExtrasSkip& skip) {
   const Template from(R"rs(
-    impl From<$T> for $Name {
+    impl ::core::convert::From<$T> for $Name {
       #[inline]
       fn from(v: $T) -> $Name {
         ::zelvor::derive::extras::$helper($argument)
