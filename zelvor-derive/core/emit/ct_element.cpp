@@ -332,7 +332,7 @@ Tokens ct_outlined_power(const Token& name, const BigUint& exponent) {
   // A local type whose steps call the out-of-line product: the chain emitter writes `.square()`
   // and `*`, which on the element type itself would inline every step.
   return quote(R"rs(
-    #[derive(Clone, Copy)]
+    #[derive(::core::clone::Clone, ::core::marker::Copy)]
     struct Chain($Name);
     impl Chain {
       #[inline(always)]

@@ -25,7 +25,7 @@ TEST(CtElement, ChainsCallTheOutlinedProduct) {
   // m = 5: the inverse is self^3, one square and one product.
   EXPECT_TOKENS(ct_invert_body(fp(), 3), R"rs(
     let inv = {
-      #[derive(Clone, Copy)]
+      #[derive(::core::clone::Clone, ::core::marker::Copy)]
       struct Chain(Fp);
       impl Chain {
         #[inline(always)]
