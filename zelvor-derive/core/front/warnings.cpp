@@ -16,53 +16,50 @@ namespace {
 
 // The primes of m - 1 the derive checks the orders against: the smallest odd ones below the
 // trial bound, at most kMaxOrderPrimes of them (the checks cost about the product's bits per
-// halving of the list), and, when asked for and none was dropped, what is left if it is prime.
-// 2 is the residue check.
+// halving of the list). 2 is the residue check.
 constexpr std::size_t kMaxOrderPrimes = 16;
 
-struct GroupPrimes {
-  std::vector<BigUint> odd;
-  std::optional<BigUint> cofactor;
-  bool complete = false;  // all of them
-};
-
-GroupPrimes group_primes(const BigUint& m, bool with_cofactor) {
+std::vector<BigUint> group_primes(const BigUint& m) {
   numtheory::TrialDivision trial = numtheory::trial_divide(m - 1, kWarnTrialBound);
-  GroupPrimes out;
-  bool dropped = false;
+  std::vector<BigUint> odd;
   for (BigUint& q : trial.primes) {
     if (q == 2) continue;
-    if (out.odd.size() == kMaxOrderPrimes) {
-      dropped = true;
-      break;
-    }
-    out.odd.push_back(std::move(q));
+    if (odd.size() == kMaxOrderPrimes) break;
+    odd.push_back(std::move(q));
   }
-  if (dropped) return out;
-  out.complete = trial.rest == 1;
-  if (with_cofactor && !out.complete && numtheory::is_probable_prime(trial.rest)) {
-    out.cofactor = std::move(trial.rest);
-    out.complete = true;
-  }
-  return out;
+  return odd;
 }
 
 // What to write instead of a generator that does not generate, for a prime m: the smallest
-// non-residue in no subgroup found, named a generator when m - 1 is fully factored. A candidate
-// costs a full power, about bits * limbs^2, when m - 1 has odd primes below the trial bound, so
-// the search gives up after a few such: 16 up to 11 limbs, down to 2 for a 2048-bit modulus.
-// The candidates stop below a bound too; a prime's smallest non-residue is far below it.
+// non-residue in no subgroup found, named a generator when m - 1 is fully factored, or else the
+// command that factors m - 1 further. Only a flagged field pays for it, so it looks further than
+// the check: m - 1 by trial division up to kSuggestionTrialBound, against every prime found,
+// and as many candidates as kSuggestionWork pays for (a candidate's power costs about
+// limbs^2 * bits): every candidate below kMaxSuggestion for small fields, 4 for a 2048-bit one.
+constexpr std::uint32_t kSuggestionTrialBound = 1u << 16;
+constexpr std::uint64_t kSuggestionWork = 4ull * 33 * 33 * 2111;
 constexpr std::uint32_t kMaxSuggestion = 1u << 12;
 
 std::string suggestion(const BigUint& m) {
-  const std::size_t limbs = m.limbs().size();
-  const std::size_t max_powers = std::clamp<std::size_t>(2048 / (limbs * limbs), 2, 16);
-  const GroupPrimes primes = group_primes(m, true);
+  const std::uint64_t limbs = m.limbs().size();
+  const std::size_t max_powers =
+      std::clamp<std::uint64_t>(kSuggestionWork / (limbs * limbs * m.bits()), 4, kMaxSuggestion);
+  numtheory::TrialDivision trial = numtheory::trial_divide(m - 1, kSuggestionTrialBound);
+  std::vector<BigUint> odd;
+  for (BigUint& q : trial.primes) {
+    if (q != 2) odd.push_back(std::move(q));
+  }
+  std::optional<BigUint> cofactor;
+  bool complete = trial.rest == 1;
+  if (!complete && numtheory::is_probable_prime(trial.rest)) {
+    cofactor = std::move(trial.rest);
+    complete = true;
+  }
   // The cofactor's exponent (m - 1) / P is the short, smooth part of m - 1.
   const std::optional<std::uint32_t> c =
-      numtheory::smallest_generator(m, primes.odd, primes.cofactor, kMaxSuggestion, max_powers);
-  if (!c) return std::string(messages::kWriteAnyGenerator);
-  return messages::write_generator(*c, primes.complete);
+      numtheory::smallest_generator(m, odd, cofactor, kMaxSuggestion, max_powers);
+  if (!c) return std::string(messages::kRunExplain);
+  return messages::write_generator(*c, complete);
 }
 
 }  // namespace
@@ -134,7 +131,7 @@ std::vector<ParamWarning> parameter_warnings(std::string_view struct_name, const
   const std::string name(struct_name);
   const BigUint& m = params.modulus.value;
   const numtheory::FieldCheck check =
-      numtheory::check_field(m, params.generator.value % m, group_primes(m, false).odd);
+      numtheory::check_field(m, params.generator.value % m, group_primes(m));
   if (check.primality.prime()) {
     generator_warnings(name, params, check.missed, smallest_generator, out);
   } else {
