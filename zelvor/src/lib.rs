@@ -368,6 +368,40 @@ pub trait Field:
     /// Returns the multiplicative inverse, or none when `self` is zero.
     fn invert(&self) -> CtOption<Self>;
 
+    /// Returns Σ `a[i]`·`b[i]`.
+    ///
+    /// The default is the plain sum of the products. A field may compute it faster: with
+    /// `#[PrimeFieldArithmetic = "constant-time"]` the derive accumulates the products
+    /// unreduced and reduces once per sum.
+    ///
+    /// ```
+    /// # mod f13 {
+    /// #     /// The integers modulo 13.
+    /// #     #[derive(zelvor::PrimeField)]
+    /// #     #[PrimeFieldModulus = "13"]
+    /// #     #[PrimeFieldGenerator = "2"]
+    /// #     #[PrimeFieldReprEndianness = "little"]
+    /// #     pub struct F13([u64; 1]);
+    /// # }
+    /// # use f13::F13;
+    /// use zelvor::Field;
+    ///
+    /// # fn main() {
+    /// let a = [1, 2, 3].map(F13::from);
+    /// let b = [4, 5, 6].map(F13::from);
+    /// // 4 + 10 + 18 = 32 = 6 (mod 13).
+    /// assert_eq!(F13::sum_of_products(&a, &b), F13::from(6));
+    /// # }
+    /// ```
+    #[must_use]
+    fn sum_of_products<const K: usize>(a: &[Self; K], b: &[Self; K]) -> Self {
+        let mut acc = Self::ZERO;
+        for (x, y) in a.iter().zip(b) {
+            acc += *x * y;
+        }
+        acc
+    }
+
     /// Square root of a ratio, with the outcome as a [`Choice`].
     ///
     /// With G a fixed non-square of the field (for a [`PrimeField`], its

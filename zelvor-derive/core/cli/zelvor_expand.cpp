@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "boundary/abi.hpp"
-#include "boundary/expansion.hpp"
 #include "boundary/wire.hpp"
 #include "cli/explain.hpp"
 #include "cli/options.hpp"
@@ -37,6 +36,7 @@
 #include "front/lexer.hpp"
 #include "front/params.hpp"
 #include "front/warnings.hpp"
+#include "text/diagnostics.hpp"
 #include "text/messages.hpp"
 #include "text/stop.hpp"
 #include "text/tokens.hpp"
@@ -223,21 +223,23 @@ class Expander {
                                     Entry entry = zelvor_core_prime_field) const {
     wire::Result result = expand(entry, site.input);
     if (result.stopped) {
-      std::cerr << where(result.span, site.derive_span) << ": error: " << result.message << "\n";
+      say(result.span, site.derive_span, result.message, "error");
       return std::nullopt;
     }
     bool failed = false;
     for (const Note& note : result.expansion.notes) {
       if (note.level != Note::Level::Error) continue;
-      std::cerr << where(note.span, site.derive_span) << ": error: " << note.text << "\n";
+      say(note.span, site.derive_span, note.text, "error");
       failed = true;
     }
     if (failed) return std::nullopt;
     return std::move(result.expansion);
   }
 
-  void warn(SpanId span, SpanId fallback, const std::string& text,
-            std::string_view level = "warning") const {
+  // Every diagnostic the CLI prints, a stop's, a compile error's, a warning or a note, is this
+  // line on standard error, at the span it is about (or `fallback`, the derive).
+  void say(SpanId span, SpanId fallback, const std::string& text,
+           std::string_view level = "warning") const {
     std::cerr << where(span, fallback) << ": " << level << ": " << text << "\n";
   }
 
@@ -266,7 +268,7 @@ class Expander {
     }
     if (main) {
       print_expansion(site, attributes::kDerive, main->tokens);
-      for (const Note& note : main->notes) warn(note.span, site.derive_span, note.text);
+      for (const Note& note : main->notes) say(note.span, site.derive_span, note.text);
     }
     if (extras) print_expansion(site, attributes::kExtrasDerive, extras->tokens);
     return alone;
@@ -284,16 +286,17 @@ class Expander {
     const bool alone = scope_free(site);
     // Read as the core read them, since the item expanded.
     const Params params = read_params(site.item);
-    const explain::Report report = explain::analyse(site.item.ident.text, params);
+    const ParamChecks checks = check_params(params);
+    const explain::Report report = explain::analyse(site.item.ident.text, params, checks);
     const std::vector<ParamWarning> warnings = parameter_warnings(
-        site.item.ident.text, params, explain::proven_smallest_generator(report));
+        site.item.ident.text, params, checks, explain::proven_smallest_generator(report));
     std::cout << explain::render(report, where(site.item.ident.span, site.derive_span))
               << std::flush;
-    for (const ParamWarning& w : warnings) warn(w.span, site.derive_span, w.note);
+    for (const ParamWarning& w : warnings) say(w.span, site.derive_span, w.note);
     const std::vector<explain::Finding> extra = explain::beyond_derive(report, warnings);
-    for (const explain::Finding& f : extra) warn(f.span, site.derive_span, f.text);
+    for (const explain::Finding& f : extra) say(f.span, site.derive_span, f.text);
     if (const std::optional<std::string> note = explain::unchecked_note(report)) {
-      warn(params.generator.span, site.derive_span, *note, "note");
+      say(params.generator.span, site.derive_span, *note, "note");
     }
     return warnings.empty() && extra.empty() && alone;
   }
@@ -306,9 +309,9 @@ class Expander {
     const auto [first, fresh] = first_in_scope_.emplace(site.scope, &site);
     if (fresh) return true;
     const DeriveSite& other = *first->second;
-    warn(site.derive_span, site.derive_span,
-         messages::module_constants_collide(site.item.ident.text, other.item.ident.text,
-                                            where(other.derive_span, other.derive_span)));
+    say(site.derive_span, site.derive_span,
+        messages::module_constants_collide(site.item.ident.text, other.item.ident.text,
+                                           where(other.derive_span, other.derive_span)));
     return false;
   }
 
@@ -386,9 +389,7 @@ int expand_file(const std::string& path, const std::string& source, const Option
   find_sites(tokens, sites, bad, &scopes);
   Expander expander(path, spans);
   if (!bad.empty()) {
-    for (const BadItem& b : bad) {
-      std::cerr << expander.where(b.span, kCallSite) << ": error: " << b.message << "\n";
-    }
+    for (const BadItem& b : bad) expander.say(b.span, kCallSite, b.message, "error");
     return kBadInput;
   }
   if (sites.empty()) {

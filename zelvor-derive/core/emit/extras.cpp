@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "emit/constants.hpp"
-#include "num/field_constants.hpp"
-#include "num/montgomery.hpp"
 #include "text/template.hpp"
 
 namespace zelvor {
@@ -110,15 +108,13 @@ std::string comma_list(const std::vector<std::string>& names) {
 }
 
 // `::zelvor::derive::extras::Montgomery { modulus: [...], r2: [...], inv: ... }`.
-Tokens montgomery_constants(const BigUint& modulus, std::size_t limbs) {
-  const BigUint r = montgomery_radix(modulus, limbs);
-  const std::uint64_t inv = Montgomery::neg_inverse(biguint_to_real_u64_vec(modulus, limbs)[0]);
+Tokens montgomery_constants(const Params& params) {
   return quote(R"rs(
     ::zelvor::derive::extras::Montgomery { modulus: $modulus, r2: $r2, inv: $inv }
   )rs",
-               {{"modulus", biguint_to_u64_vec(modulus, limbs)},
-                {"r2", biguint_to_u64_vec(r * r % modulus, limbs)},
-                {"inv", u64_lit(inv)}});
+               {{"modulus", biguint_to_u64_vec(params.modulus.value, params.limbs)},
+                {"r2", biguint_to_u64_vec(params.r2, params.limbs)},
+                {"inv", u64_lit(params.inv)}});
 }
 
 }  // namespace
@@ -158,7 +154,7 @@ Tokens extras_marker(const Token& name) {
 
 Tokens const_constructors(const Token& name, const Params& params, const ExtrasSkip& skip) {
   const std::size_t limbs = params.limbs;
-  const Tokens constants = montgomery_constants(params.modulus.value, limbs);
+  const Tokens constants = montgomery_constants(params);
   Tokens methods;
   if (!skip.skips("from_decimal")) {
     append(methods, quote(R"rs(
@@ -240,7 +236,7 @@ Tokens from_str_impl(const Token& name, const Params& params, const ExtrasSkip& 
       }
     }
   )rs",
-      {{"Name", name}, {"constants", montgomery_constants(params.modulus.value, params.limbs)}});
+      {{"Name", name}, {"constants", montgomery_constants(params)}});
 }
 
 Tokens reference_operators(const Token& name, const ExtrasSkip& skip) {
@@ -339,7 +335,7 @@ Tokens division(const Token& name, const ExtrasSkip& skip) {
 
 Tokens integer_conversions(const Token& name, const ExtrasSkip& skip) {
   const Template from(R"rs(
-    impl From<$T> for $Name {
+    impl ::core::convert::From<$T> for $Name {
       #[inline]
       fn from(v: $T) -> $Name {
         ::zelvor::derive::extras::$helper($argument)

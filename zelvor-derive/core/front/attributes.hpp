@@ -26,4 +26,12 @@ inline constexpr std::string_view kExtrasWith = "PrimeFieldExtrasWith";
 inline constexpr std::array<std::string_view, 5> kExtrasHelpers = {
     kModulus, kGenerator, kReprEndianness, kExtrasSkip, kExtrasWith};
 
+// What a later attribute of a name already given draws; the first one counts either way. A
+// second list of the companion's is an error rather than a warning: what it names would be
+// passed over without a word of its own.
+enum class Repeated { Warning, Error };
+constexpr Repeated repeated_rule(std::string_view name) {
+  return name == kExtrasSkip || name == kExtrasWith ? Repeated::Error : Repeated::Warning;
+}
+
 }  // namespace zelvor::attributes

@@ -145,7 +145,7 @@ TEST(ExtrasItems, Golden) {
 TEST(ExtrasItems, ConversionsWidenEachTypeToItsHelper) {
   std::string text = print(integer_conversions(kFp, ExtrasSkip{}));
   EXPECT_TRUE(holds(text, R"rs(
-    impl From<u8> for Fp {
+    impl ::core::convert::From<u8> for Fp {
       #[inline]
       fn from(v: u8) -> Fp {
         ::zelvor::derive::extras::from_u64(u64::from(v))
