@@ -222,8 +222,9 @@ inline std::string subgroup_generator(std::string_view g, std::string_view name,
 }
 
 // The suggestions: the smallest generator, when m - 1 is fully factored (warnings_denied);
-// otherwise the smallest non-residue in no subgroup checked (core tests only); otherwise none
-// found (core tests only).
+// otherwise the smallest non-residue in no subgroup checked (core tests only); otherwise, when
+// the derive's bounded search finds none, the command whose full checks do (core tests only).
+// kWriteAnyGenerator is --explain's own, where even its factoring leaves part of m - 1.
 inline std::string write_generator(std::uint32_t c, bool proven) {
   return "write `#[" + std::string(attributes::kGenerator) + " = \"" + std::to_string(c) +
          "\"]`, " +
@@ -233,6 +234,23 @@ inline std::string write_generator(std::uint32_t c, bool proven) {
 }
 inline constexpr std::string_view kWriteAnyGenerator =
     "write a generator of the multiplicative group";
+inline constexpr std::string_view kRunExplain =
+    "run `zelvor-expand --explain` on this file: it factors m - 1 and names the smallest "
+    "generator";
+
+// zelvor-expand's warning at the derive of `name`, the second field in a module after `first`
+// (whose derive is at `where`). Pinned by: CliTest.WarnsOfFieldsSharingAModule.
+inline std::string module_constants_collide(std::string_view name, std::string_view first,
+                                            std::string_view where) {
+  std::string module(name);
+  for (char& c : module) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  return "#[derive(PrimeField)] on " + std::string(name) + " emits the module-level constants " +
+         "(REPR_BYTES, MODULUS, R, S, ...) that the one on " + std::string(first) + " at " +
+         std::string(where) +
+         " already defines in this module, and the compiler rejects both; give each field a "
+         "module of its own and re-export it (`mod " +
+         module + " { ... } pub use " + module + "::" + std::string(name) + ";`)";
+}
 
 // `helper`: the attribute's name; `used`: the first one's value as a string literal. Pinned by:
 // warnings_denied.
