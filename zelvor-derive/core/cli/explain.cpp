@@ -153,7 +153,14 @@ std::string render(const Report& r, const std::string& where) {
                                                    : "a quadratic residue";
   line("generator g", g + reduced + ": " + kind);
   line("m - 1", factors_text(*r.group_order));
-  if (!r.full_generator && r.missed_factors.empty()) {
+  if ((r.generator % r.modulus).is_zero()) {
+    // 0^k = 0 for every k >= 1: no power of 0 is 1, and none is a unit.
+    const std::string rest = r.group_order->complete()
+                                 ? smallest_text(r)
+                                 : "m - 1 is not fully factored, so no smallest generator is named";
+    line("group",
+         "g = 0 is not in the multiplicative group (g^((m - 1) / q) = 0 for every q); " + rest);
+  } else if (!r.full_generator && r.missed_factors.empty()) {
     line("group", "g is in no proper subgroup of the primes found; the " +
                       std::to_string(r.group_order->cofactor.bits()) +
                       "-bit composite part of m - 1 is not checked");

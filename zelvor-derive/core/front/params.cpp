@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
-#include "front/attributes.hpp"
 #include "front/literals.hpp"
 #include "front/meta.hpp"
 #include "num/field_constants.hpp"
 #include "num/montgomery.hpp"
+#include "text/attributes.hpp"
 #include "text/messages.hpp"
 #include "text/stop.hpp"
 
@@ -28,36 +28,20 @@ constexpr std::uint32_t kMaxGeneratorBits = 4096;
 // A decimal number with more digits than this is above 2^bits.
 constexpr std::size_t max_digits(std::uint32_t bits) { return bits * 30103ull / 100000 + 1; }
 
-// Digits of a text that parse_decimal accepts, leading zeros not counted; 0 for any other text.
-std::size_t significant_digits(std::string_view text) {
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  if (text.empty() || text[0] == '_') return 0;
-  std::size_t n = 0;
-  for (char c : text) {
-    if (c == '_') continue;
-    if (c < '0' || c > '9') return 0;
-    if (n > 0 || c != '0') ++n;
-  }
-  return n;
-}
-
 // A helper attribute that must be given: its first string value, where it is, the others.
 Given required(std::string_view name, const std::vector<MetaAttr>& metas) {
-  std::optional<Found> found = fetch_attr(name, metas);
+  std::optional<Given> found = fetch_attr(name, metas);
   // No literal to point at: the stop is the derive's.
   if (!found) throw Stop(messages::missing_attribute(name));
-  return Given{name, found->span, std::move(found->value), std::move(found->others)};
+  return std::move(*found);
 }
 
 // A helper attribute that must hold a decimal number of at most `max_bits`.
 Attr<BigUint> number_attr(std::string_view name, const std::vector<MetaAttr>& metas,
                           std::uint32_t max_bits) {
   Given given = required(name, metas);
-  // Refused before conversion, whose cost grows with the square of the length.
-  if (significant_digits(given.text) > max_digits(max_bits)) {
-    throw Stop(messages::too_large(name, max_bits), given.span);
-  }
-  DecimalParse parsed = parse_decimal(given.text);
+  DecimalParse parsed = parse_decimal(given.text, max_digits(max_bits));
+  if (parsed.too_long) throw Stop(messages::too_large(name, max_bits), given.span);
   if (!parsed.value) throw Stop(messages::not_a_number(name, parsed.error), given.span);
   if (parsed.value->bits() > max_bits) throw Stop(messages::too_large(name, max_bits), given.span);
   return Attr<BigUint>{std::move(given), std::move(*parsed.value)};
@@ -67,7 +51,7 @@ Attr<ReprEndianness> endianness_attr(const std::vector<MetaAttr>& metas) {
   Given given = required(attributes::kReprEndianness, metas);
   std::optional<ReprEndianness> endianness = parse_endianness(given.text);
   // The failure carries no detail; it renders as the unit value.
-  if (!endianness) throw Stop(std::string(messages::kBadEndianness), given.span);
+  if (!endianness) throw Stop(messages::bad_endianness(), given.span);
   return Attr<ReprEndianness>{std::move(given), *endianness};
 }
 
@@ -161,7 +145,7 @@ std::vector<const Given*> Params::given() const {
 }
 
 void Params::require_field_modulus() const {
-  if (!field_modulus) throw Stop(std::string(messages::kEvenModulus), modulus.span);
+  if (!field_modulus) throw Stop(messages::even_modulus(), modulus.span);
 }
 
 Params read_params(const Item& item) {
@@ -179,13 +163,8 @@ Params read_params(const Item& item) {
 
 void read_extras_attrs(const Item& item, Params& params) {
   const std::vector<MetaAttr> metas = meta_attrs(item.attrs);
-  auto optional = [&](std::string_view name) -> std::optional<Given> {
-    std::optional<Found> found = fetch_attr(name, metas);
-    if (!found) return std::nullopt;
-    return Given{name, found->span, std::move(found->value), std::move(found->others)};
-  };
-  params.extras_skip = optional(attributes::kExtrasSkip);
-  params.extras_with = optional(attributes::kExtrasWith);
+  params.extras_skip = fetch_attr(attributes::kExtrasSkip, metas);
+  params.extras_with = fetch_attr(attributes::kExtrasWith, metas);
 }
 
 Params params_of(BigUint modulus, BigUint generator, ReprEndianness endianness,
@@ -197,12 +176,12 @@ Params params_of(BigUint modulus, BigUint generator, ReprEndianness endianness,
                 Attr<Arithmetic>{unwritten(attributes::kArithmetic), arithmetic});
 }
 
-std::optional<Found> fetch_attr(std::string_view name, const std::vector<MetaAttr>& metas) {
-  std::optional<Found> found;
+std::optional<Given> fetch_attr(std::string_view name, const std::vector<MetaAttr>& metas) {
+  std::optional<Given> found;
   for (const MetaAttr& meta : metas) {
     if (meta.name != name) continue;
     if (found) {
-      found->others.push_back(meta.value_span);
+      found->ignored.push_back(meta.value_span);
       continue;
     }
     std::optional<std::string> value;
@@ -210,7 +189,7 @@ std::optional<Found> fetch_attr(std::string_view name, const std::vector<MetaAtt
       value = string_literal_value(*meta.literal);
     }
     if (!value) throw Stop(messages::not_a_string(name), meta.value_span);
-    found = Found{std::move(*value), meta.value_span, {}};
+    found = Given{name, meta.value_span, std::move(*value), {}};
   }
   return found;
 }

@@ -122,15 +122,11 @@ void read_extras_attrs(const Item& item, Params& params);
 Params params_of(BigUint modulus, BigUint generator, ReprEndianness endianness,
                  Arithmetic arithmetic = Arithmetic::Default);
 
-// The first readable attribute named `name` among `metas`: its string value and the span of its
-// literal, and the spans of the others of that name; nullopt if there is none. Throws
-// Stop("attribute {name} should be a string") at its value for any other shape of that first one.
-struct Found {
-  std::string value;
-  SpanId span = kCallSite;
-  std::vector<SpanId> others;
-};
-std::optional<Found> fetch_attr(std::string_view name, const std::vector<MetaAttr>& metas);
+// The first readable attribute named `name` (one of attributes.hpp's names) among `metas`: its
+// string value and the span of its literal, and the spans of the others of that name; nullopt
+// if there is none. Throws Stop("attribute {name} should be a string") at its value for any
+// other shape of that first one.
+std::optional<Given> fetch_attr(std::string_view name, const std::vector<MetaAttr>& metas);
 
 // The smallest n >= 1 with 2^(64n) >= 2m; under the constant-time arithmetic, whose operations
 // keep the carry out of the top limb, the smallest with 2^(64n) > m.

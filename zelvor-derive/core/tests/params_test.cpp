@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "front/attributes.hpp"
 #include "front/item.hpp"
 #include "front/lexer.hpp"
 #include "front/meta.hpp"
+#include "text/attributes.hpp"
 #include "text/stop.hpp"
 #include "text/tokens.hpp"
 
@@ -24,9 +24,9 @@ std::vector<MetaAttr> metas_of(const std::string& attrs) {
 }
 
 std::optional<std::string> value_of(std::string_view name, const std::string& attrs) {
-  std::optional<Found> found = fetch_attr(name, metas_of(attrs));
+  std::optional<Given> found = fetch_attr(name, metas_of(attrs));
   if (!found) return std::nullopt;
-  return found->value;
+  return found->text;
 }
 
 // The Stop that `f` throws: its message and the line and column its span points at in
