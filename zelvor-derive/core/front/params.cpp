@@ -55,15 +55,53 @@ Attr<ReprEndianness> endianness_attr(const std::vector<MetaAttr>& metas) {
   return Attr<ReprEndianness>{std::move(given), *endianness};
 }
 
+// The optional arithmetic attribute: the first one of its name counts, as for the others, but
+// what it cannot read is a compile error at its value naming the accepted value, not a stop.
+Attr<Arithmetic> arithmetic_attr(const std::vector<MetaAttr>& metas,
+                                 std::optional<CompileError>& error) {
+  Attr<Arithmetic> out{Given{attributes::kArithmetic, kCallSite, "", {}}, Arithmetic::Default};
+  bool first = true;
+  for (const MetaAttr& meta : metas) {
+    if (meta.name != attributes::kArithmetic) continue;
+    if (!first) {
+      out.ignored.push_back(meta.value_span);
+      continue;
+    }
+    first = false;
+    out.span = meta.value_span;
+    std::optional<std::string> value;
+    if (meta.shape == MetaAttr::Shape::NameValue && meta.literal) {
+      value = string_literal_value(*meta.literal);
+    }
+    if (!value) {
+      error = CompileError{messages::arithmetic_not_a_string(kConstantTime), meta.value_span,
+                           meta.value_span};
+      continue;
+    }
+    out.text = *value;
+    if (*value == kConstantTime) {
+      out.value = Arithmetic::ConstantTime;
+    } else {
+      error = CompileError{messages::unknown_arithmetic(*value, kConstantTime), meta.value_span,
+                           meta.value_span};
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Params::Params(Attr<BigUint> modulus_in, Attr<BigUint> generator_in,
-               Attr<ReprEndianness> endianness_in)
+               Attr<ReprEndianness> endianness_in, Attr<Arithmetic> arithmetic_in)
     : modulus(std::move(modulus_in)),
       generator(std::move(generator_in)),
-      endianness(std::move(endianness_in)) {
+      endianness(std::move(endianness_in)),
+      arithmetic(std::move(arithmetic_in)) {
   const BigUint& m = modulus.value;
-  limbs = limb_count(m);
+  limbs = limb_count(m, arithmetic.value);
+  spare_top_bit = (m << 1) <= (BigUint(1) << (64 * limbs));
+  const std::vector<std::uint64_t> words = m.limbs();
+  carry_free_product = words.size() < limbs || words.back() <= 0x7ffffffffffffffeULL;
   field_modulus = m.is_odd() && m > 2;
   if (!field_modulus) return;
   generator_residue = generator.value % m;
@@ -100,7 +138,7 @@ Params::Params(Attr<BigUint> modulus_in, Attr<BigUint> generator_in,
 }
 
 std::vector<const Given*> Params::given() const {
-  std::vector<const Given*> out = {&modulus, &generator, &endianness};
+  std::vector<const Given*> out = {&modulus, &generator, &endianness, &arithmetic};
   if (extras_skip) out.push_back(&*extras_skip);
   if (extras_with) out.push_back(&*extras_with);
   return out;
@@ -115,7 +153,12 @@ Params read_params(const Item& item) {
   Attr<BigUint> modulus = number_attr(attributes::kModulus, metas, kMaxModulusBits);
   Attr<BigUint> generator = number_attr(attributes::kGenerator, metas, kMaxGeneratorBits);
   Attr<ReprEndianness> endianness = endianness_attr(metas);
-  return Params(std::move(modulus), std::move(generator), std::move(endianness));
+  std::optional<CompileError> error;
+  Attr<Arithmetic> arithmetic = arithmetic_attr(metas, error);
+  Params params(std::move(modulus), std::move(generator), std::move(endianness),
+                std::move(arithmetic));
+  params.arithmetic_error = std::move(error);
+  return params;
 }
 
 void read_extras_attrs(const Item& item, Params& params) {
@@ -124,11 +167,13 @@ void read_extras_attrs(const Item& item, Params& params) {
   params.extras_with = fetch_attr(attributes::kExtrasWith, metas);
 }
 
-Params params_of(BigUint modulus, BigUint generator, ReprEndianness endianness) {
+Params params_of(BigUint modulus, BigUint generator, ReprEndianness endianness,
+                 Arithmetic arithmetic) {
   auto unwritten = [](std::string_view name) { return Given{name, kCallSite, "", {}}; };
   return Params(Attr<BigUint>{unwritten(attributes::kModulus), std::move(modulus)},
                 Attr<BigUint>{unwritten(attributes::kGenerator), std::move(generator)},
-                Attr<ReprEndianness>{unwritten(attributes::kReprEndianness), endianness});
+                Attr<ReprEndianness>{unwritten(attributes::kReprEndianness), endianness},
+                Attr<Arithmetic>{unwritten(attributes::kArithmetic), arithmetic});
 }
 
 std::optional<Given> fetch_attr(std::string_view name, const std::vector<MetaAttr>& metas) {
@@ -149,11 +194,12 @@ std::optional<Given> fetch_attr(std::string_view name, const std::vector<MetaAtt
   return found;
 }
 
-std::size_t limb_count(const BigUint& modulus) {
+std::size_t limb_count(const BigUint& modulus, Arithmetic arithmetic) {
   std::size_t limbs = 1;
-  BigUint twice = modulus << 1;
+  // 2^(64n) >= 2m, or 2^(64n) > m, that is 2^(64n) >= m + 1.
+  BigUint needed = arithmetic == Arithmetic::ConstantTime ? modulus + BigUint(1) : modulus << 1;
   BigUint capacity = BigUint(1) << 64;
-  while (capacity < twice) {
+  while (capacity < needed) {
     if (limbs == std::numeric_limits<std::size_t>::max()) {
       throw Stop(std::string(messages::kAddOverflow));
     }

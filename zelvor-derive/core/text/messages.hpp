@@ -159,6 +159,20 @@ inline std::string list_given_twice(std::string_view attr) {
   return std::string(attr) + " is given more than once; list every name in the first one";
 }
 
+// ---- Compile errors of the arithmetic attribute, at its value; `accepted` is the value it takes.
+
+// Pinned by: arithmetic_unknown.
+inline std::string unknown_arithmetic(std::string_view value, std::string_view accepted) {
+  return "PrimeFieldArithmetic has no arithmetic \"" + std::string(value) + "\"; it takes \"" +
+         std::string(accepted) + "\", or leave the attribute out for the default arithmetic";
+}
+
+// Pinned by: arithmetic_not_a_string.
+inline std::string arithmetic_not_a_string(std::string_view accepted) {
+  return "PrimeFieldArithmetic takes a string: write `#[PrimeFieldArithmetic = \"" +
+         std::string(accepted) + "\"]`, or leave the attribute out for the default arithmetic";
+}
+
 // ---- Warnings: notes of the deprecated uses the derive emits for parameters that make a broken
 // field (the compiler prints "use of deprecated unit struct `…`: NOTE"). `name` is the struct's,
 // `g` the generator as written, `fix` what to write instead (one of the suggestions below).
