@@ -150,14 +150,18 @@ impl<const N: usize> Montgomery<N> {
     /// [`from_decimal`](Self::from_decimal), or why `s` is not one below m.
     ///
     /// One pass over the bytes; a separator, and a zero before the first other digit, cost a
-    /// comparison or two and no limb arithmetic.
+    /// comparison or two and no limb arithmetic, so that a `const` item takes a text of a
+    /// million bytes within the compiler's limit on constant evaluation.
     pub const fn parse_decimal(&self, s: &str) -> Result<[u64; N], ParseFieldError> {
         let bytes = s.as_bytes();
+        // Read once: a call in the loop's condition would be a step of const evaluation more
+        // for every byte.
+        let len = bytes.len();
         let mut i = 0;
-        if !bytes.is_empty() && bytes[0] == b'+' {
+        if len > 0 && bytes[0] == b'+' {
             i = 1;
         }
-        if i == bytes.len() {
+        if i == len {
             return Err(ParseFieldError::Empty);
         }
         if bytes[i] == b'_' {
@@ -165,13 +169,13 @@ impl<const N: usize> Montgomery<N> {
         }
         let mut value = [0u64; N];
         let mut nonzero = false;
-        while i < bytes.len() {
+        while i < len {
             let c = bytes[i];
             if c == b'_' || (c == b'0' && !nonzero) {
                 i += 1;
                 continue;
             }
-            if !c.is_ascii_digit() {
+            if c < b'0' || c > b'9' {
                 return Err(ParseFieldError::InvalidDigit { position: i });
             }
             i += 1;
@@ -187,8 +191,8 @@ impl<const N: usize> Montgomery<N> {
             if carry != 0 {
                 // The rest must still be digits and separators, for the error to name the
                 // first fault of the text.
-                while i < bytes.len() {
-                    if bytes[i] != b'_' && !bytes[i].is_ascii_digit() {
+                while i < len {
+                    if bytes[i] != b'_' && (bytes[i] < b'0' || bytes[i] > b'9') {
                         return Err(ParseFieldError::InvalidDigit { position: i });
                     }
                     i += 1;
