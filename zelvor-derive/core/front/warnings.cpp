@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "front/attributes.hpp"
 #include "num/numtheory.hpp"
+#include "text/attributes.hpp"
 #include "text/messages.hpp"
 #include "text/tokens.hpp"
 
