@@ -129,6 +129,9 @@ pub fn check_links_and_loads(toolchain: &Toolchain, archive: &Path, out: &Path) 
         }
         (None, _) => {}
     }
+    // The C libraries rustc links into every Rust program on these systems (the maths library
+    // among them, which the core uses).
+    cmd.args(["-lm", "-lpthread", "-lc"]);
     let output = match cmd.output() {
         Ok(output) => output,
         // No C compiler to link with: rustc will say so itself.
