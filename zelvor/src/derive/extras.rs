@@ -6,7 +6,7 @@
 //! main derive the one implementation of [`ExtrasDerived`] fails to hold, and that is the
 //! only error: every other emitted item needs only `ExtrasDerived`, which the failed
 //! implementation still provides. The public bound for generic code is
-//! [`PrimeFieldExtras`](crate::PrimeFieldExtras), re-exported here under its old path.
+//! [`PrimeFieldExtras`], re-exported here under its old path.
 //!
 //! [`Montgomery`] holds the field's constants for the `const` constructors, which run at
 //! compile time in `const` and `static` items, and for `FromStr`, which reads the same
@@ -22,7 +22,7 @@ use crate::{Canonical, ParseFieldError, PrimeField};
 use super::{const_adc, const_mac, const_sbb};
 
 /// The bound generic code writes, under the path it had before it grew into the crate's
-/// [`PrimeFieldExtras`](crate::PrimeFieldExtras).
+/// [`PrimeFieldExtras`].
 pub use crate::PrimeFieldExtras;
 
 /// A field type that derives both `PrimeField` and `PrimeFieldExtras`: the bound of every
