@@ -1,36 +1,77 @@
-//! The measured fields. Every frame valgrind attributes to this file is code the derive
-//! emitted (its tokens carry the derive's call-site spans); frames in `main.rs` are the
-//! harness. Each field has a module of its own, as the constants the derive emits are
-//! module-level items.
+//! The measured fields, one line each. Every frame valgrind attributes to this file is code the
+//! derives emitted (their tokens carry the call-site spans of the derives, which are here);
+//! frames in `main.rs` are the harness. Each field has a module of its own, as the constants
+//! the derive emits are module-level items, and derives the companion too, so that its items
+//! are measured on every arithmetic.
 
-pub use fq::Fq;
-pub use fr::Fr;
-pub use m61::M61;
-
-mod m61 {
-    /// 2^61 - 1: one limb, m ≡ 3 (mod 4), and a capacity under 64 bits, so that
-    /// `from_bytes_mod_order` reads its chunks through `From<u64>`.
-    #[derive(zelvor::PrimeField)]
-    #[PrimeFieldModulus = "2305843009213693951"]
-    #[PrimeFieldGenerator = "37"]
-    #[PrimeFieldReprEndianness = "little"]
-    pub struct M61([u64; 1]);
+/// A measured field, as `zelvor-ct fields` lists it for `scripts/ct-check`.
+pub struct Field {
+    /// Its name on the command line.
+    pub name: &'static str,
+    pub limbs: usize,
+    /// `default` or `constant_time` (`#[PrimeFieldArithmetic = "constant-time"]`).
+    pub arithmetic: &'static str,
+    /// What it is and which of the emitted code's forms it selects.
+    pub about: &'static str,
 }
 
-mod fr {
-    /// BLS12-381 scalar field: 4 limbs, m ≡ 1 (mod 4), so `sqrt` is Tonelli–Shanks.
-    #[derive(zelvor::PrimeField)]
-    #[PrimeFieldModulus = "52435875175126190479447740508185965837690552500527637822603658699938581184513"]
-    #[PrimeFieldGenerator = "7"]
-    #[PrimeFieldReprEndianness = "little"]
-    pub struct Fr([u64; 4]);
+/// `name: Type(limbs) arithmetic, modulus, generator, byte order of the representation,
+/// "what it shows";` for each field: declares the field and lists it in [`FIELDS`] and
+/// [`run_on`].
+macro_rules! fields {
+    ($($field:ident: $name:ident($limbs:tt) $arithmetic:ident, $modulus:tt, $generator:tt,
+       $endianness:tt, $about:tt;)*) => {
+        $(
+            mod $field {
+                fields!(@derive $arithmetic $name $limbs $modulus $generator $endianness);
+            }
+            pub use $field::$name;
+
+            impl crate::Constructors for $name {
+                fn from_decimal(s: &str) -> Self {
+                    $name::from_decimal(s)
+                }
+
+                fn from_canonical_limbs(limbs: &[u64]) -> Self {
+                    $name::from_canonical_limbs(limbs.try_into().expect("the field's limbs"))
+                }
+            }
+        )*
+
+        /// Every measured field.
+        pub const FIELDS: &[Field] = &[$(Field {
+            name: stringify!($field),
+            limbs: $limbs,
+            arithmetic: stringify!($arithmetic),
+            about: $about,
+        }),*];
+
+        /// Runs `op` on the field named `field`: `None` for an unknown field.
+        pub fn run_on(field: &str, op: &str) -> Option<Option<String>> {
+            match field {
+                $(stringify!($field) => Some(crate::run::<$name>(op)),)*
+                _ => None,
+            }
+        }
+    };
+    (@derive default $name:ident $limbs:tt $modulus:tt $generator:tt $endianness:tt) => {
+        #[derive(zelvor::PrimeField, zelvor::PrimeFieldExtras)]
+        #[PrimeFieldModulus = $modulus]
+        #[PrimeFieldGenerator = $generator]
+        #[PrimeFieldReprEndianness = $endianness]
+        pub struct $name([u64; $limbs]);
+    };
 }
 
-mod fq {
-    /// BLS12-381 base field: 6 limbs, m ≡ 3 (mod 4), so `sqrt` is one fixed power.
-    #[derive(zelvor::PrimeField)]
-    #[PrimeFieldModulus = "4002409555221667393417789825735904156556882819939007885332058136124031650490837864442687629129015664037894272559787"]
-    #[PrimeFieldGenerator = "2"]
-    #[PrimeFieldReprEndianness = "big"]
-    pub struct Fq([u64; 6]);
+fields! {
+    m61: M61(1) default, "2305843009213693951", "37", "little",
+        "2^61 - 1, sqrt by one fixed power; from_bytes_mod_order through From<u64>";
+    f65537: F65537(1) default, "65537", "3", "big",
+        "2^16 + 1, m - 1 = 2^16 (t = 1), sqrt by Tonelli-Shanks from ONE";
+    fr: Fr(4) default,
+        "52435875175126190479447740508185965837690552500527637822603658699938581184513", "7",
+        "little", "BLS12-381 scalar field, sqrt by Tonelli-Shanks";
+    fq: Fq(6) default,
+        "4002409555221667393417789825735904156556882819939007885332058136124031650490837864442687629129015664037894272559787",
+        "2", "big", "BLS12-381 base field, sqrt by one fixed power";
 }
