@@ -18,25 +18,48 @@ import json
 import os
 import sys
 
-OPS = ["add", "sub", "neg", "double", "mul", "square", "invert", "sqrt", "to_repr", "from_repr", "eq"]
-SIDES = ["ours", "ark-ff", "crypto-bigint"]
-# The time goals: ours/ark-ff at most this, in throughput and in latency (mul and square: in
-# throughput only), at both batch sizes.
-GOALS = {"add": 1.00, "sub": 1.00, "neg": 1.00, "double": 1.10, "mul": 1.05, "square": 1.05}
-LATENCY_GOALS = {op: GOALS[op] for op in ("add", "sub", "neg", "double")}
+SIDES = ["ours", "ours-ct", "ark-ff", "crypto-bigint", "blst"]
+SIDE_LABELS = {"ours": "ours", "ours-ct": "ours, constant time", "ark-ff": "ark-ff",
+               "crypto-bigint": "crypto-bigint", "blst": "blst"}
 # The batch of the cheap operations whose outcomes a branch predictor learns, and the one whose
-# outcomes it cannot (the benchmark groups' names: `Fr/add` and `Fr/add 32768`).
-BATCH, LARGE = 256, 32768
+# outcomes it cannot; the call sites of the *sites* functions (benches/benches/fields.rs).
+BATCH, LARGE, SITES = 256, 32768, 32
+CHEAP = ["add", "sub", "neg", "double", "mul", "square", "eq", "to_repr", "from_repr"]
+CHAINED = ["add", "sub", "neg", "double", "mul", "square", "repr"]
+HEAVY = ["invert", "sqrt", "pow", "sum_of_products", "batch_invert"]
+# (key, label, suffix of the criterion group: `Fr/add`, `Fr/add 32768`, `Fr/add chain`, ...)
+SETTINGS = [
+    ("batch", f"batch of {BATCH}", ""),
+    ("large", f"batch of {LARGE:,}", f" {LARGE}"),
+    ("chain", f"chain of {BATCH}", " chain"),
+    ("chain-large", f"chain of {LARGE:,}", f" chain {LARGE}"),
+    ("sites", f"{SITES} call sites", " sites"),
+]
+SUFFIX = {key: suffix for key, _, suffix in SETTINGS}
+LABEL = {key: label for key, label, _ in SETTINGS}
+OP_LABELS = {"repr": "`from_repr(to_repr(x))`", "sum_of_products": f"`sum_of_products` of 16",
+             "batch_invert": f"`batch_invert` of {BATCH}"}
+HEAVY_SIZES = {"invert": "16 elements", "sqrt": "16 elements", "pow": "16 elements",
+               "sum_of_products": "16 sums of 16 products, per sum",
+               "batch_invert": f"{BATCH} elements, per element"}
+# The goals (a benchmark, not a test): the constant-time arithmetic over ark-ff for every cheap
+# operation in every setting, and over blst for the products; the heavy operations' goals.
+CT_GOAL = 1.00
+BLST_GOAL = {"mul": 1.10, "square": 1.10}
+HEAVY_GOALS = [("invert", "ark-ff", 1.00), ("invert", "blst", 1.50), ("sqrt", "ark-ff", 1.00),
+               ("pow", "ark-ff", 1.00), ("sum_of_products", "ark-ff", 0.80),
+               ("batch_invert", "ark-ff", None)]
+SECP_GOAL = 1.10
 # The machine-code goals: ours/ark-ff instructions at most this.
+ASM_OPS = ["add", "sub", "neg", "double", "mul", "square"]
 ASM_GOALS = {"add": 1.00, "sub": 1.00, "neg": 1.00, "double": 1.00, "mul": 1.03, "square": 1.03}
-CHAIN_OPS = ["add", "sub", "neg", "double", "mul", "square"]
 # The setting whose effect on mul and square the inline runs show (scripts/bench's build).
 INLINE_FLAG = "-C llvm-args=-inline-threshold=2000"
 
 
-def group(field, op, chain=False, large=False):
-    """The criterion group of one operation: `Fr/add`, `Fr/add 32768`, `Fr/add chain`..."""
-    return f"{field}/{op}" + (" chain" if chain else "") + (f" {LARGE}" if large else "")
+def group(field, op, setting="batch"):
+    """The criterion group of one operation in one setting."""
+    return f"{field}/{op}{SUFFIX[setting]}"
 
 
 def criterion_runs(root, prefix):
@@ -76,9 +99,18 @@ class Timings:
     def time(self, group, side):
         return median(r.get((group, side)) for r in self.runs)
 
-    def ratios(self, group, side, peer):
-        return [r[(group, side)] / r[(group, peer)] for r in self.runs
-                if r.get((group, side)) and r.get((group, peer))]
+    def ratios(self, group, side, peer, peer_group=None):
+        peer_group = peer_group or group
+        return [r[(group, side)] / r[(peer_group, peer)] for r in self.runs
+                if r.get((group, side)) and r.get((peer_group, peer))]
+
+    def sides(self, field):
+        """The sides that have any benchmark of `field`, in SIDES order."""
+        present = {s for r in self.runs for (g, s) in r if g.startswith(field + "/")}
+        return [s for s in SIDES if s in present]
+
+    def has(self, group):
+        return any(g == group for r in self.runs for (g, _) in r)
 
 
 def fmt_time(ns):
@@ -103,94 +135,132 @@ def fmt_ratios(ratios, goal=None):
     return text
 
 
-def field_table(t, field):
-    rows = [
-        "| operation | ours | ark-ff | crypto-bigint | ours/ark-ff | ours/crypto-bigint |",
-        "| --- | ---: | ---: | ---: | ---: | ---: |",
-    ]
-    for op in OPS:
-        g = f"{field}/{op}"
-        rows.append(
-            f"| `{op}` | {fmt_time(t.time(g, 'ours'))} | {fmt_time(t.time(g, 'ark-ff'))} | "
-            f"{fmt_time(t.time(g, 'crypto-bigint'))} | "
-            f"{fmt_ratios(t.ratios(g, 'ours', 'ark-ff'), GOALS.get(op))} | "
-            f"{fmt_ratios(t.ratios(g, 'ours', 'crypto-bigint'))} |"
-        )
+def rows_of(t, field):
+    """(op, setting) of every benchmark of `field` that ran, in table order."""
+    rows = []
+    for op in CHEAP + ["repr"]:
+        for key, _, _ in SETTINGS:
+            if t.has(group(field, op, key)):
+                rows.append((op, key))
+    for op in HEAVY:
+        if t.has(group(field, op)):
+            rows.append((op, "batch"))
+    return rows
+
+
+def op_cell(op, key):
+    label = OP_LABELS.get(op, f"`{op}`")
+    what = HEAVY_SIZES[op] if op in HEAVY else LABEL[key]
+    return f"{label} | {what}"
+
+
+def time_table(t, field):
+    sides = t.sides(field)
+    rows = ["| operation | setting | " + " | ".join(SIDE_LABELS[s] for s in sides) + " |",
+            "| --- | --- |" + " ---: |" * len(sides)]
+    for op, key in rows_of(t, field):
+        g = group(field, op, key)
+        rows.append(f"| {op_cell(op, key)} | " +
+                    " | ".join(fmt_time(t.time(g, s)) for s in sides) + " |")
     return "\n".join(rows)
 
 
-def large_table(t, field):
-    """The cheap operations on the batch of 32,768."""
-    rows = [
-        "| operation | ours | ark-ff | crypto-bigint | ours/ark-ff | ours/crypto-bigint |",
-        "| --- | ---: | ---: | ---: | ---: | ---: |",
-    ]
-    for op in CHAIN_OPS:
-        g = group(field, op, large=True)
-        rows.append(
-            f"| `{op}` | {fmt_time(t.time(g, 'ours'))} | {fmt_time(t.time(g, 'ark-ff'))} | "
-            f"{fmt_time(t.time(g, 'crypto-bigint'))} | "
-            f"{fmt_ratios(t.ratios(g, 'ours', 'ark-ff'), GOALS[op])} | "
-            f"{fmt_ratios(t.ratios(g, 'ours', 'crypto-bigint'))} |"
-        )
+# The ratio columns of the per-field tables: (side, peer), shown when both ran.
+RATIOS = [("ours", "ark-ff"), ("ours-ct", "ark-ff"), ("ours-ct", "ours"), ("ours", "blst"),
+          ("ours-ct", "blst"), ("ours-ct", "crypto-bigint"), ("ours", "crypto-bigint")]
+
+
+def short(side):
+    return {"ours-ct": "ct", "crypto-bigint": "crypto-bigint"}.get(side, side)
+
+
+def ratio_table(t, field):
+    sides = t.sides(field)
+    pairs = [(a, b) for a, b in RATIOS if a in sides and b in sides]
+    if ("ours-ct", "crypto-bigint") in pairs:
+        pairs.remove(("ours", "crypto-bigint"))
+    rows = ["| operation | setting | " + " | ".join(f"{short(a)}/{short(b)}" for a, b in pairs) +
+            " |", "| --- | --- |" + " ---: |" * len(pairs)]
+    for op, key in rows_of(t, field):
+        g = group(field, op, key)
+        rows.append(f"| {op_cell(op, key)} | " +
+                    " | ".join(fmt_ratios(t.ratios(g, a, b)) for a, b in pairs) + " |")
     return "\n".join(rows)
 
 
-def chain_table(t, field):
-    """Dependent chains of both lengths."""
-    rows = [
-        f"| operation | ours, {BATCH} | ark-ff, {BATCH} | ours/ark-ff, {BATCH} | "
-        f"ours, {LARGE:,} | ark-ff, {LARGE:,} | ours/ark-ff, {LARGE:,} |",
-        "| --- | ---: | ---: | ---: | ---: | ---: | ---: |",
-    ]
-    for op in CHAIN_OPS:
-        row = f"| `{op}` |"
-        for large in (False, True):
-            g = group(field, op, chain=True, large=large)
-            row += (f" {fmt_time(t.time(g, 'ours'))} | {fmt_time(t.time(g, 'ark-ff'))} | "
-                    f"{fmt_ratios(t.ratios(g, 'ours', 'ark-ff'), LATENCY_GOALS.get(op))} |")
-        rows.append(row)
-    return "\n".join(rows)
-
-
-def goal_table(t):
-    """ours/ark-ff of the six cheap operations in every setting, with the goal of each."""
-    rows = [
-        f"| field | operation | goal | throughput, {BATCH} | throughput, {LARGE:,} | "
-        f"latency, {BATCH} | latency, {LARGE:,} |",
-        "| --- | --- | ---: | ---: | ---: | ---: | ---: |",
-    ]
+def cheap_goal_table(t, side, peer, goals):
+    """`side`/`peer` of the cheap operations in every setting, with the goal of each."""
+    keys = [k for k, _, _ in SETTINGS]
+    rows = ["| field | operation | goal | " + " | ".join(LABEL[k] for k in keys) + " |",
+            "| --- | --- | ---: |" + " ---: |" * len(keys)]
     for field in ("Fr", "Fq"):
-        for op in CHAIN_OPS:
-            cells = []
-            for chain in (False, True):
-                goal = (LATENCY_GOALS if chain else GOALS).get(op)
-                for large in (False, True):
-                    g = group(field, op, chain=chain, large=large)
-                    cells.append(fmt_ratios(t.ratios(g, "ours", "ark-ff"), goal))
-            goal = f"≤ {GOALS[op]:.2f}" + ("" if op in LATENCY_GOALS else " (throughput)")
-            rows.append(f"| {field} | `{op}` | {goal} | " + " | ".join(cells) + " |")
+        for op in CHEAP + ["repr"]:
+            goal = goals.get(op)
+            if goal is None:
+                continue
+            cells = [fmt_ratios(t.ratios(group(field, op, k), side, peer), goal) for k in keys]
+            if all(c == "–" for c in cells):
+                continue
+            rows.append(f"| {field} | {OP_LABELS.get(op, f'`{op}`')} | ≤ {goal:.2f} | " +
+                        " | ".join(cells) + " |")
+    return "\n".join(rows)
+
+
+def heavy_goal_table(t):
+    rows = ["| field | operation | against | goal | ours, constant time | ours | peer | ct/peer | "
+            "ours/peer |", "| --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: |"]
+    for field in ("Fr", "Fq"):
+        for op, peer, goal in HEAVY_GOALS:
+            g = group(field, op)
+            if not t.time(g, peer):
+                continue
+            rows.append(f"| {field} | {OP_LABELS.get(op, f'`{op}`')} | {peer} | "
+                        f"{'≤ %.2f' % goal if goal is not None else '–'} | "
+                        f"{fmt_time(t.time(g, 'ours-ct'))} | {fmt_time(t.time(g, 'ours'))} | "
+                        f"{fmt_time(t.time(g, peer))} | "
+                        f"{fmt_ratios(t.ratios(g, 'ours-ct', peer), goal)} | "
+                        f"{fmt_ratios(t.ratios(g, 'ours', peer))} |")
+    return "\n".join(rows)
+
+
+def secp_table(t):
+    """secp256k1's p against BLS12-381 Fr, both with the constant-time arithmetic, and the
+    default arithmetic's 5 limbs against ark-ff's 4."""
+    field = "Secp256k1"
+    sides = t.sides(field)
+    head = ("| operation | setting | " + " | ".join(SIDE_LABELS[s] for s in sides) +
+            " | ct secp256k1 / ct Fr | ct/ark-ff | ours/ark-ff |")
+    rows = [head, "| --- | --- |" + " ---: |" * (len(sides) + 3)]
+    for op, key in rows_of(t, field):
+        g = group(field, op, key)
+        fr = group("Fr", op, key)
+        rows.append(f"| {op_cell(op, key)} | " +
+                    " | ".join(fmt_time(t.time(g, s)) for s in sides) + " | " +
+                    fmt_ratios(t.ratios(g, "ours-ct", "ours-ct", fr),
+                               SECP_GOAL if op in CHEAP + ["repr"] else None) + " | " +
+                    fmt_ratios(t.ratios(g, "ours-ct", "ark-ff")) + " | " +
+                    fmt_ratios(t.ratios(g, "ours", "ark-ff")) + " |")
     return "\n".join(rows)
 
 
 def inline_table(plain, inlined):
     """mul and square, ours/ark-ff in the default build and with INLINE_FLAG on both sides."""
     rows = [
-        "| field | operation | setting | ours | ark-ff | ours/ark-ff | ours, threshold 2000 | "
+        "| field | operation | setting | side | ours | ark-ff | ours/ark-ff | ours, threshold 2000 | "
         "ark-ff, threshold 2000 | ours/ark-ff, threshold 2000 |",
-        "| --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: |",
+        "| --- | --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: |",
     ]
     for field in ("Fr", "Fq"):
         for op in ("mul", "square"):
-            for chain in (False, True):
-                for large in (False, True):
-                    g = group(field, op, chain=chain, large=large)
-                    what = ("latency" if chain else "throughput") + f", {LARGE if large else BATCH:,}"
-                    row = f"| {field} | `{op}` | {what} |"
-                    for t, goal in ((plain, None if chain else GOALS[op]),
-                                    (inlined, None if chain else GOALS[op])):
-                        row += (f" {fmt_time(t.time(g, 'ours'))} | {fmt_time(t.time(g, 'ark-ff'))} | "
-                                f"{fmt_ratios(t.ratios(g, 'ours', 'ark-ff'), goal)} |")
+            for key in ("batch", "large", "chain", "chain-large", "sites"):
+                g = group(field, op, key)
+                for side in ("ours", "ours-ct"):
+                    if not plain.time(g, side):
+                        continue
+                    row = f"| {field} | `{op}` | {LABEL[key]} | {SIDE_LABELS[side]} |"
+                    for t in (plain, inlined):
+                        row += (f" {fmt_time(t.time(g, side))} | {fmt_time(t.time(g, 'ark-ff'))} | "
+                                f"{fmt_ratios(t.ratios(g, side, 'ark-ff'))} |")
                     rows.append(row)
     return "\n".join(rows)
 
@@ -198,41 +268,69 @@ def inline_table(plain, inlined):
 def black_box_table(plain, boxed):
     """`eq` and `sqrt` of ours with subtle's default barrier and with its black_box one."""
     rows = [
-        "| field | operation | ours | ours, core_hint_black_box | with/without | ark-ff |",
-        "| --- | --- | ---: | ---: | ---: | ---: |",
+        "| field | operation | side | without | with core_hint_black_box | with/without | ark-ff |",
+        "| --- | --- | --- | ---: | ---: | ---: | ---: |",
     ]
     for field in ("Fr", "Fq"):
         for op in ("eq", "sqrt"):
             g = f"{field}/{op}"
-            ratios = [b[(g, "ours")] / p[(g, "ours")] for p, b in zip(plain.runs, boxed.runs)
-                      if p.get((g, "ours")) and b.get((g, "ours"))]
-            rows.append(f"| {field} | `{op}` | {fmt_time(plain.time(g, 'ours'))} | "
-                        f"{fmt_time(boxed.time(g, 'ours'))} | {fmt_ratios(ratios)} | "
-                        f"{fmt_time(plain.time(g, 'ark-ff'))} |")
+            for side in ("ours", "ours-ct"):
+                if not plain.time(g, side):
+                    continue
+                ratios = [b[(g, side)] / p[(g, side)] for p, b in zip(plain.runs, boxed.runs)
+                          if p.get((g, side)) and b.get((g, side))]
+                rows.append(f"| {field} | `{op}` | {SIDE_LABELS[side]} | "
+                            f"{fmt_time(plain.time(g, side))} | "
+                            f"{fmt_time(boxed.time(g, side))} | {fmt_ratios(ratios)} | "
+                            f"{fmt_time(plain.time(g, 'ark-ff'))} |")
     return "\n".join(rows)
 
 
 def asm_goal_table(asms):
     """Instructions of ours and ark-ff per operation, one column group per architecture."""
+    ct = any(k.startswith("probe_ct_") for asm in asms.values() for k in asm)
     head = "| field | operation |"
     rule = "| --- | --- |"
     for arch in asms:
-        head += f" ours ({arch}) | ark-ff ({arch}) | ours/ark-ff ({arch}) |"
-        rule += " ---: | ---: | ---: |"
+        head += f" ours ({arch}) |" + (f" ct ({arch}) |" if ct else "") + \
+            f" ark-ff ({arch}) | ours/ark-ff ({arch}) |" + (f" ct/ark-ff ({arch}) |" if ct else "")
+        rule += " ---: |" * (5 if ct else 3)
     rows = [head, rule]
     for field in ("fr", "fq"):
-        for op in CHAIN_OPS:
+        for op in ASM_OPS:
             row = f"| {field.capitalize()} | `{op}` |"
             for asm in asms.values():
-                ours = asm.get(f"probe_ours_{field}_{op}")
-                ark = asm.get(f"probe_ark_{field}_{op}")
-                if not ours or not ark:
-                    row += " – | – | – |"
-                    continue
-                a, b = ours["counts"]["instructions"], ark["counts"]["instructions"]
-                mark = "✓" if a / b <= ASM_GOALS[op] else "✗"
-                row += f" {a} | {b} | {a / b:.3f} {mark} |"
+                n = lambda side: (asm.get(f"probe_{side}_{field}_{op}") or {}).get(  # noqa: E731
+                    "counts", {}).get("instructions")
+                ours, cts, ark = n("ours"), n("ct"), n("ark")
+                mark = lambda a: "–" if not a or not ark else (  # noqa: E731
+                    f"{a / ark:.3f} {'✓' if a / ark <= ASM_GOALS[op] else '✗'}")
+                row += f" {ours or '–'} |" + (f" {cts or '–'} |" if ct else "") + \
+                    f" {ark or '–'} | {mark(ours)} |" + (f" {mark(cts)} |" if ct else "")
             rows.append(row)
+    return "\n".join(rows)
+
+
+def executed_table(counts):
+    """Instructions executed per call under callgrind, every side."""
+    fields = [("fr", "Fr"), ("fq", "Fq")]
+    sides = [s for s in ("ours", "ct", "ark", "cbi", "blst")
+             if any(k.startswith(f"{s}_") for k in counts)]
+    label = {"ours": "ours", "ct": "ours, constant time", "ark": "ark-ff", "cbi": "crypto-bigint",
+             "blst": "blst"}
+    ops = [op for op in ASM_OPS + ["invert", "sqrt", "pow"]
+           if any(k.endswith(f"_{op}") for k in counts)]
+    ratio = [(a, b) for a, b in (("ours", "blst"), ("ct", "blst"), ("ct", "ark")) if
+             a in sides and b in sides]
+    rows = ["| field | operation | " + " | ".join(label[s] for s in sides) + " | " +
+            " | ".join(f"{a}/{b}" for a, b in ratio) + " |",
+            "| --- | --- |" + " ---: |" * (len(sides) + len(ratio))]
+    for f, title in fields:
+        for op in ops:
+            v = {s: counts.get(f"{s}_{f}_{op}") for s in sides}
+            cells = [f"{v[s]:,.0f}" if v[s] else "–" for s in sides]
+            cells += [f"{v[a] / v[b]:.3f}" if v[a] and v[b] else "–" for a, b in ratio]
+            rows.append(f"| {title} | `{op}` | " + " | ".join(cells) + " |")
     return "\n".join(rows)
 
 
@@ -282,6 +380,7 @@ def main():
     p.add_argument("--machine", required=True)
     p.add_argument("--asm", help="bench_asm.py's JSON")
     p.add_argument("--asm-aarch64", help="bench_asm.py's JSON for aarch64")
+    p.add_argument("--executed", help="instructions per call under callgrind (JSON)")
     p.add_argument("--profile", help="macro_profile.py's JSON")
     p.add_argument("--notes", help="Markdown appended after the tables")
     args = p.parse_args()
@@ -304,7 +403,8 @@ def main():
       "pinned); every side ran in the same process on the same inputs.\n\n")
     w("## Machine\n\n")
     for key in ["cpu", "cores", "pinned_cpu", "runs", "rustc", "cxx", "cmake", "cargo_jobs",
-                "date"]:
+                "command", "date", "started", "load_start", "fields_finished", "load_fields_end",
+                "finished", "load_end"]:
         if key in machine:
             w(f"- {key}: {machine[key]}\n")
     w("\n")
@@ -312,43 +412,72 @@ def main():
     cpu = machine.get("cpu", "?")
     runs = machine.get("runs", len(timings.runs))
     pinned = machine.get("pinned_cpu")
-    w("## Field arithmetic: BLS12-381\n\n")
+    ct = any(s == "ours-ct" for r in timings.runs for (_, s) in r)
+    w("## Field arithmetic\n\n")
     w(f"Made on {cpu}{f', pinned to CPU {pinned} (taskset)' if pinned is not None else ''}; "
-      f"{runs} criterion run(s) one after the other, each timing every operation of ours, ark-ff "
-      "and crypto-bigint in turn. A time is the median over the runs of each run's median; a "
-      "ratio is the median of the runs' ratios, with their range in brackets. The machine is "
-      "shared, so single times move with its load; the ratios, taken within one run, and the "
-      "instruction counts below move much less.\n\n")
-    w("**Throughput**: time per element over a batch of independent elements (the median of a "
-      f"batch divided by its size: {BATCH} elements, and for the six cheap operations also "
-      f"{LARGE:,}; 16 for `invert` and `sqrt`). Inputs are the same canonical integers on every "
+      f"{runs} criterion run(s) one after the other, each timing every side of an operation in "
+      "turn (ours with the default arithmetic, *ours, constant time* with "
+      "`#[PrimeFieldArithmetic = \"constant-time\"]`, ark-ff 0.6, crypto-bigint 0.7 and blst "
+      "0.3). A time is the median over the runs of each run's median; a ratio is the median of "
+      "the runs' ratios, with their range in brackets. The machine is shared, so single times "
+      "move with its load; the ratios, taken within one run, and the instruction counts below "
+      "move much less. blst's build script detected ADX on this CPU and compiled its assembly "
+      "with `mulx`/`adcx`/`adox`; the Rust sides are compiled for the generic x86-64 target, "
+      "and each blst operation is a call into its library.\n\n")
+    w("**Settings.** *Batch*: time per element over a batch of independent elements (the "
+      f"median of a batch divided by its size). Inputs are the same canonical integers on every "
       "side, drawn uniformly below the modulus, so whether a result needs its final correction "
-      f"is a coin toss: over a batch of {BATCH} that every iteration repeats, a branch "
-      f"predictor learns the tosses; over {LARGE:,} it cannot. `eq` compares equal values held "
-      "in separate memory, so every limb is read.\n\n"
-      "**Latency**: time per operation of one dependent chain `x = op(x, y)` through the second "
-      f"input column ({BATCH} and {LARGE:,} long; `x = op(x)` for neg, double and square), so "
-      "each operation waits for the one before.\n\n"
-      "**Goals**, ours/ark-ff: at most 1.00 for add, sub and neg and 1.10 for double, in "
-      "throughput and latency; at most 1.05 for mul and square in throughput. The latency of "
-      "mul and square depends on whether the compiler inlines the emitted `mul_assign` (see "
-      "the inlining table below). ✓/✗: met or not, by the median ratio.\n\n")
-    w("### Goals\n\n" + goal_table(timings) + "\n\n")
-    for field, title in [("Fr", "Scalar field Fr (255 bits, 4 limbs)"),
-                         ("Fq", "Base field Fq (381 bits, 6 limbs)")]:
-        w(f"### {title}\n\nThroughput, batches of {BATCH} (16 for `invert` and `sqrt`):\n\n"
-          f"{field_table(timings, field)}\n\nThroughput, batches of {LARGE:,}:\n\n"
-          f"{large_table(timings, field)}\n\nLatency, dependent chains:\n\n"
-          f"{chain_table(timings, field)}\n\n")
+      f"is a coin toss: over a batch of {BATCH} that every iteration repeats, a branch predictor "
+      f"learns the tosses; over {LARGE:,} it cannot. *Chain*: time per operation of one "
+      "dependent chain `x = op(x, y)` through the second input column (`x = op(x)` for neg, "
+      "double and square, `x = from_repr(to_repr(x))` for the conversions), so each operation "
+      f"waits for the one before. *{SITES} call sites*: {BATCH} elements through a function "
+      f"that applies the operation at {SITES} call sites of its own, one per element, as a "
+      "large function full of field arithmetic does: there the compiler's inlining decides "
+      "whether each operation is a call, which a loop with one call site does not show. `eq` "
+      "compares equal values held in separate memory, so every limb is read. crypto-bigint runs "
+      "the batches only. blst has no `pow`, no square root in Fr and no sum of products or batch "
+      "inversion; its `sum_of_products` and `batch_invert` rows (and crypto-bigint's) are the "
+      "plain sum of its products and the textbook batch inversion written over its "
+      "operations.\n\n")
+    w("### Goals\n\n")
+    if not ct:
+        w("No field with the constant-time arithmetic was measured in this run, so the goals, "
+          "which are about it, have no figures; the per-field tables give the default "
+          "arithmetic's.\n\n")
+    w(f"With the constant-time arithmetic, over ark-ff: at most {CT_GOAL:.2f} for every cheap "
+      "operation in every setting. ✓/✗: met or not, by the median ratio.\n\n")
+    w(cheap_goal_table(timings, "ours-ct", "ark-ff", {op: CT_GOAL for op in CHEAP + ["repr"]}) +
+      "\n\n")
+    w("With the constant-time arithmetic, over blst: `mul` and `square` within "
+      f"{BLST_GOAL['mul']:.2f}×.\n\n")
+    w(cheap_goal_table(timings, "ours-ct", "blst", BLST_GOAL) + "\n\n")
+    w("Inversion, square roots, powers, sums of products and batch inversion (batches of 16, "
+      f"sums of 16 products, batch inversion of {BATCH}; ours' `invert` and `sqrt` are "
+      "constant time, ark-ff's are not):\n\n")
+    w(heavy_goal_table(timings) + "\n\n")
+    if timings.sides("Secp256k1"):
+        w("### secp256k1's p in 4 limbs\n\n")
+        w("The constant-time arithmetic's limb rule puts secp256k1's p (a full-width modulus) in "
+          "4 limbs, the default's in 5. *ct secp256k1 / ct Fr*: secp256k1 against BLS12-381 Fr "
+          "(4 limbs with a spare top bit), both with the constant-time arithmetic, same "
+          f"setting, same run; goal at most {SECP_GOAL:.2f}. ark-ff's secp256k1 is its "
+          "`MontConfig` derive. Times per element:\n\n")
+        w(secp_table(timings) + "\n\n")
+    for field, title in [("Fr", "BLS12-381 scalar field Fr (255 bits, 4 limbs)"),
+                         ("Fq", "BLS12-381 base field Fq (381 bits, 6 limbs)")]:
+        w(f"### {title}\n\nTime per element:\n\n{time_table(timings, field)}\n\n"
+          f"Ratios (*ct*: ours with the constant-time arithmetic):\n\n"
+          f"{ratio_table(timings, field)}\n\n")
     if inlined.runs:
         w("### mul and square with a higher inline threshold\n\n")
-        w("The emitted `mul_assign` and `square` are `#[inline]`, and at LLVM's default "
-          "threshold they are too large to be inlined at their call sites, so each product is "
-          "a call: the operands go through memory and the callee saves and restores its "
-          "registers. ark-ff's product is inlined. The *threshold 2000* columns are a build of "
-          f"the benchmark with `{INLINE_FLAG}` (for both sides, as a user's `RUSTFLAGS` would), "
-          "run in the same runs right after the default build, on the same inputs; the others "
-          "repeat the default build's rows. ✓/✗: the throughput goal.\n\n")
+        w("The default arithmetic's `mul_assign` and `square` are `#[inline]`, and at LLVM's "
+          "default threshold they are too large to be inlined at their call sites, so each "
+          "product is a call: the operands go through memory and the callee saves and restores "
+          "its registers. The *threshold 2000* columns are a build of the benchmark with "
+          f"`{INLINE_FLAG}` (for every side, as a user's `RUSTFLAGS` would), run in the same "
+          "runs right after the default build, on the same inputs; the others repeat the "
+          "default build's rows.\n\n")
         w(inline_table(timings, inlined) + "\n\n")
     if boxed.runs:
         w("### `eq` and `sqrt` with subtle's black_box barrier\n\n")
@@ -368,9 +497,19 @@ def main():
           "benches/src/lib.rs: `#[inline(never)]` wrappers, `cargo rustc --release --emit asm`, "
           "generic CPU of each target; aarch64 by cross-compiling), following the call when the "
           "compiler kept the operation out of line. Static counts, which no load on the machine "
-          "changes. ✓/✗: the goal ours ≤ ark-ff for add, sub, neg and double, within 3 % for mul "
+          "changes. ✓/✗: ours ≤ ark-ff for add, sub, neg and double, within 3 % for mul "
           "and square.\n\n")
         w(asm_goal_table(asms) + "\n\n")
+    if args.executed and os.path.exists(args.executed):
+        with open(args.executed) as f:
+            executed = json.load(f)
+        w("### Instructions executed per call (x86-64)\n\n")
+        w("Each probe called on the benchmark's random inputs under valgrind's callgrind "
+          "(`benches/src/bin/count.rs`): instructions executed per call, the probe's own and "
+          "everything it calls, blst's assembly included, so these count what the static table "
+          "cannot follow into blst. Where an operation's path depends on its input (ark-ff's "
+          "`invert` and `sqrt`), the figure is the mean over the inputs.\n\n")
+        w(executed_table(executed) + "\n\n")
 
     w("### Reduction of 64 bytes modulo m\n\n")
     w("`zelvor::helpers::from_be_bytes_mod_order` on 64 random bytes (the wide reduction of "
@@ -455,8 +594,9 @@ def main():
         w("The counts behind the instruction table above, by kind, and the listings the notes "
           "below refer to.\n\n")
         keys = ["instructions", "mul", "add/adc", "sub/sbb", "branches", "stack"]
-        listed = {"x86-64": ("probe_ours_fr_add", "probe_ark_fr_add", "probe_ours_fr_sub",
-                             "probe_ours_fr_double", "probe_ark_fr_double", "probe_ours_fr_mul"),
+        listed = {"x86-64": ("probe_ours_fr_add", "probe_ct_fr_add", "probe_ark_fr_add", "probe_ours_fr_sub",
+                             "probe_ours_fr_double", "probe_ark_fr_double", "probe_ours_fr_mul",
+                             "probe_ct_fr_mul", "probe_ct_fq_add"),
                   "aarch64": ("probe_ours_fr_add", "probe_ark_fr_add", "probe_ours_fr_sub")}
         for arch, asm in asms.items():
             w(f"### {arch}\n\n")
@@ -473,6 +613,10 @@ def main():
                     w("\n".join(asm[name]["listing"]) + "\n```\n\n</details>\n")
             w("\n")
 
+    w("## Notes\n\nbenches/NOTES.md explains the default arithmetic's shapes behind these "
+      "tables (the emitted `reduce`, `double`'s shift loop, the out-of-line product, `eq` "
+      "through `to_repr`) and the tuning of its word helpers, with figures of earlier sessions "
+      "of their own; every figure in this file is from the run above.\n")
     if args.notes and os.path.exists(args.notes):
         with open(args.notes) as f:
             w(f.read())

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Measures what the derive costs a user's build, and writes JSON for bench_table.py.
 
-Three crates with the same five fields (benches/build-cost): `ours` derives them, `pasted` is
+Three crates with the same five fields (benches/build-cost), each field used once by the same
+operations: `ours` derives them, `pasted` is
 `ours` with each derive replaced by its expansion (printed by zelvor-expand, so no proc macro
 runs and the derive crate is not built), and `ark` declares them with ark-ff's derive. Each is
 built from clean with `cargo build --timings` (dev and release), then its own crate alone is
@@ -154,7 +155,11 @@ def main():
             "(BLS12-381 Fr and Fq, secp256k1, Goldilocks, Curve25519). *ours*: derived with "
             "zelvor. *pasted*: the same crate with each derive replaced by its expansion, so "
             "the difference is the proc macro's cost. *ark*: the same fields declared with "
-            "ark-ff's `MontConfig` derive. Rebuild: only the five-field crate, after touching "
+            "ark-ff's `MontConfig` derive. Each field's module also has a function that uses "
+            "every kind of operation once (arithmetic, `invert`, `sqrt`, `pow`, the byte "
+            "conversions, `==`), the same on both sides, so that each build compiles the code a "
+            "crate that uses its fields compiles (ark-ff's is generic, and only instantiated "
+            "where it is used). Rebuild: only the five-field crate, after touching "
             f"its sources, median of {args.rebuilds}. Cargo's timing report gives the units."
         ),
         "rows": rows,

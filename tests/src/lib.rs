@@ -12,8 +12,6 @@
 //! Euler's criterion, which is what the square root relies on.
 
 use core::fmt;
-use core::hash::Hash;
-use core::ops::{Div, DivAssign};
 
 use zelvor::PrimeField;
 
@@ -41,26 +39,8 @@ pub trait Described:
 /// bounds, and its inherent constructors and operators on references as methods.
 pub trait Companion:
     Described
-    + fmt::Display
-    + fmt::LowerHex
-    + fmt::UpperHex
-    + Hash
-    + From<u8>
-    + From<u16>
-    + From<u32>
-    + From<u128>
-    + From<usize>
-    + From<bool>
-    + From<i8>
-    + From<i16>
-    + From<i32>
-    + From<i64>
-    + From<i128>
-    + From<isize>
-    + Div<Output = Self>
-    + for<'a> Div<&'a Self, Output = Self>
-    + DivAssign
-    + for<'a> DivAssign<&'a Self>
+    // Every derived field has the bound generic code writes.
+    + zelvor::PrimeFieldExtras
     + zelvor::derive::zeroize::Zeroize
 {
     /// `from_decimal`, at run time.

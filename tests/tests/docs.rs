@@ -26,9 +26,10 @@ fn block(text: &str, after: &str, prefix: &str) -> Vec<String> {
 fn the_readme_block_is_the_companion_derives_doctest() {
     let root = Path::new(env!("CARGO_MANIFEST_DIR")).join("..");
     let readme = std::fs::read_to_string(root.join("README.md")).unwrap();
-    let shim = std::fs::read_to_string(root.join("zelvor-derive/src/lib.rs")).unwrap();
+    let page =
+        std::fs::read_to_string(root.join("zelvor-derive/docs/prime_field_extras.md")).unwrap();
     let shown = block(&readme, "## What is generated", "");
-    let tested = block(&shim, "/// Derive the companion items", "///");
+    let tested = block(&page, "Derive the companion items", "");
     assert!(shown.len() > 20, "{shown:?}");
     assert_eq!(shown, tested);
 }

@@ -17,7 +17,7 @@ use num_traits::{One, Zero};
 use zelvor::derive::extras::DIVISION_BY_ZERO;
 use zelvor::derive::zeroize::Zeroize;
 use zelvor::helpers::{is_square, legendre};
-use zelvor::PrimeField;
+use zelvor::{ParseFieldError, PrimeField};
 use zelvor_tests::rng::SplitMix64;
 use zelvor_tests::Companion;
 
@@ -328,6 +328,7 @@ fn constructors<F: Companion>() {
         let text = v.to_string();
         assert_eq!(F::from_decimal(&text), want, "{text}");
         assert_eq!(F::from_decimal(&decorated(&text)), want, "{text}");
+        assert_eq!(decorated(&text).parse::<F>(), Ok(want), "{text}");
         assert_eq!(F::from_canonical_limbs(&limbs::<F>(&v)), want, "{text}");
     }
     // Never a reduced value.
@@ -343,6 +344,7 @@ fn constructors<F: Companion>() {
             message, "the number is not below the field's modulus",
             "{text}"
         );
+        assert_eq!(text.parse::<F>(), Err(ParseFieldError::NotBelowModulus));
         let message = panic_message(|| ignore(F::from_canonical_limbs(&limbs::<F>(v))));
         assert_eq!(
             message, "the number is not below the field's modulus",
@@ -355,24 +357,36 @@ fn constructors<F: Companion>() {
         panic_message(|| ignore(F::from_decimal(&wide))),
         "the number is not below the field's modulus"
     );
-    for (text, message) in [
-        ("", "cannot parse integer from empty string"),
-        ("+", "cannot parse integer from empty string"),
-        ("_1", "invalid digit found in string"),
-        ("+_1", "invalid digit found in string"),
-        ("-1", "invalid digit found in string"),
-        ("1 ", "invalid digit found in string"),
-        ("0x1", "invalid digit found in string"),
-        ("１", "invalid digit found in string"),
+    assert_eq!(wide.parse::<F>(), Err(ParseFieldError::NotBelowModulus));
+    // A fault of grammar is reported before the value, wherever it is.
+    let wide_then_bad = wide.clone() + "0_0x";
+    let bad_at = wide_then_bad.len() - 1;
+    let invalid = |position| Err(ParseFieldError::InvalidDigit { position });
+    assert_eq!(wide_then_bad.parse::<F>(), invalid(bad_at));
+    for (text, error) in [
+        ("", Err(ParseFieldError::Empty)),
+        ("+", Err(ParseFieldError::Empty)),
+        ("_1", invalid(0)),
+        ("+_1", invalid(1)),
+        ("-1", invalid(0)),
+        ("++1", invalid(1)),
+        ("1 ", invalid(1)),
+        ("0x1", invalid(1)),
+        ("00_0-", invalid(4)),
+        ("１", invalid(0)),
     ] {
+        let want: Result<F, _> = error;
+        assert_eq!(text.parse::<F>(), want, "{text:?}");
         assert_eq!(
             panic_message(|| ignore(F::from_decimal(text))),
-            message,
+            want.unwrap_err().message(),
             "{text:?}"
         );
     }
     // Leading zeros and a trailing separator are digits like any.
     assert_eq!(F::from_decimal("007_"), F::from(7u64));
+    assert_eq!("+0_0_7_".parse::<F>(), Ok(F::from(7u64)));
+    assert_eq!("0".parse::<F>(), Ok(F::ZERO));
 }
 
 #[test]

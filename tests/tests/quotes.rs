@@ -151,8 +151,17 @@ fn quoted_messages_are_pinned_by_snapshots() {
     let root = Path::new(env!("CARGO_MANIFEST_DIR"));
     let snapshots = snapshots(root);
     let readme = fs::read_to_string(root.join("../README.md")).unwrap();
-    let derive_docs =
-        doc_text(&fs::read_to_string(root.join("../zelvor-derive/src/lib.rs")).unwrap());
+    // The derives' pages, and the doc comments of the shim's own code.
+    let shim = root.join("../zelvor-derive");
+    let derive_docs = ["docs/prime_field.md", "docs/prime_field_extras.md"]
+        .iter()
+        .map(|page| fs::read_to_string(shim.join(page)).unwrap())
+        .chain(
+            ["src/lib.rs", "src/wire.rs"]
+                .iter()
+                .map(|file| doc_text(&fs::read_to_string(shim.join(file)).unwrap())),
+        )
+        .collect::<String>();
 
     // The README's lists of stops and compile errors: the first quote of each bullet.
     let attributes = readme

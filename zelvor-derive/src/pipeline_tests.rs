@@ -1,7 +1,9 @@
 //! The shim's road outside the compiler: codec checks, and the same items expanded by the
 //! pipeline and by the `zelvor-expand` CLI, which must agree.
 
+use super::wire::push_text;
 use super::*;
+use proc_macro2::{Delimiter, Group, Spacing, Span, TokenTree};
 use std::path::{Path, PathBuf};
 use std::process::Command;
 use std::str::FromStr;

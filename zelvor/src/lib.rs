@@ -13,7 +13,10 @@
 //!
 //! ```toml
 //! [dependencies]
-//! zelvor = { version = "0.1", features = ["derive"] }
+//! # Not on a registry yet: from a clone of the repository, beside your crate,
+//! zelvor = { path = "../zelvor/zelvor", features = ["derive"] }
+//! # and once it is published:
+//! # zelvor = { version = "0.1", features = ["derive"] }
 //! ```
 //!
 //! ```
@@ -85,7 +88,7 @@
 //!   `UpperHex`, `Hash`, `&a + &b`, `&a - &b`, `&a * &b`, `-&a`, `Div` and `DivAssign`
 //!   (panicking on a zero divisor), `From` every integer type and `bool`, and, following
 //!   this crate's `serde` and `zeroize` features, `Serialize`, `Deserialize` and
-//!   `Zeroize`.
+//!   `Zeroize`. Generic code over such fields writes one bound, [`PrimeFieldExtras`].
 //! - **One field per module**: the module-level constants have fixed names, so
 //!   a second derive in the same module fails ("the name `REPR_BYTES` is
 //!   defined multiple times"). Put each field in a module and re-export it.
@@ -194,8 +197,10 @@
 #![cfg_attr(docsrs, feature(doc_cfg))]
 
 use core::fmt;
+use core::hash::Hash;
 use core::iter::{Product, Sum};
-use core::ops::{Add, AddAssign, Mul, MulAssign, Neg, Sub, SubAssign};
+use core::ops::{Add, AddAssign, Div, DivAssign, Mul, MulAssign, Neg, Sub, SubAssign};
+use core::str::FromStr;
 
 use rand_core::{Rng, TryRng};
 use subtle::{Choice, ConditionallySelectable, ConstantTimeEq, CtOption};
@@ -203,10 +208,12 @@ use subtle::{Choice, ConditionallySelectable, ConstantTimeEq, CtOption};
 pub mod derive;
 mod display;
 pub mod helpers;
+mod parse;
 #[cfg(feature = "serde")]
 pub mod serde;
 
 pub use display::Canonical;
+pub use parse::ParseFieldError;
 
 pub use rand_core;
 pub use subtle;
@@ -534,6 +541,13 @@ pub trait PrimeField: Field + From<u64> {
     /// digits `0` to `9` (signs included), and for a leading zero anywhere but
     /// in `"0"` itself.
     ///
+    /// This is the trait's own, stricter grammar, and it reduces: `"m"` gives
+    /// zero. The `FromStr` of `#[derive(PrimeFieldExtras)]` (`"…".parse()`,
+    /// and its `const fn from_decimal`) reads the grammar of
+    /// `PrimeFieldModulus` instead, which also takes a leading `+`, leading
+    /// zeros and `_` separators, and refuses a value not below m with a
+    /// [`ParseFieldError`] rather than reducing it.
+    ///
     /// ```
     /// # mod f13 {
     /// #     /// The integers modulo 13.
@@ -680,4 +694,132 @@ pub trait PrimeField: Field + From<u64> {
     fn display(&self) -> Canonical<'_, Self> {
         Canonical(self)
     }
+}
+
+/// A prime field with what Rust's number types have besides: the bound for generic code over
+/// the fields of `#[derive(PrimeField, PrimeFieldExtras)]`.
+///
+/// One bound `F: PrimeFieldExtras` gives [`PrimeField`] and [`Field`], and `Ord` (by canonical
+/// value), `Display`, `LowerHex` and `UpperHex` (the canonical value), `Hash`, `FromStr` (the
+/// grammar of `from_decimal`, with [`ParseFieldError`]), `Div` and `DivAssign` with an owned or
+/// borrowed divisor (panicking on zero), and `From` every integer type and `bool`. It is
+/// implemented for every type that has all of them, so there is nothing to implement by hand.
+///
+/// Rust does not carry bounds on `&F` with a trait, so generic code that writes the operators
+/// on two borrowed elements (`&a - &b`, which the companion derive implements) says so in a
+/// where-clause:
+///
+/// ```
+/// use std::collections::HashMap;
+/// use zelvor::{Field, PrimeFieldExtras};
+///
+/// /// The value at `x` of the polynomial of lowest degree through `points` (distinct x's),
+/// /// by Lagrange's formula.
+/// fn interpolate<F>(points: &[(F, F)], x: &F) -> F
+/// where
+///     F: PrimeFieldExtras,
+///     for<'a> &'a F: core::ops::Sub<&'a F, Output = F> + core::ops::Mul<&'a F, Output = F>,
+/// {
+///     let mut sum = F::ZERO;
+///     for (i, (xi, yi)) in points.iter().enumerate() {
+///         let mut term = *yi;
+///         for (j, (xj, _)) in points.iter().enumerate() {
+///             if i != j {
+///                 term *= (x - xj) / (xi - xj);
+///             }
+///         }
+///         sum += term;
+///     }
+///     sum
+/// }
+///
+/// /// Reads decimal values, counts them, and prints them in order.
+/// fn tally<F: PrimeFieldExtras>(texts: &[&str]) -> Result<String, F::Err> {
+///     let mut counts = HashMap::<F, usize>::new();
+///     for text in texts {
+///         *counts.entry(text.parse()?).or_default() += 1;
+///     }
+///     let mut values: Vec<F> = counts.keys().copied().collect();
+///     values.sort();
+///     Ok(values.iter().map(|v| format!("{v}×{}", counts[v])).collect::<Vec<_>>().join(" "))
+/// }
+///
+/// mod f97 {
+///     #[derive(zelvor::PrimeField, zelvor::PrimeFieldExtras)]
+///     #[PrimeFieldModulus = "97"]
+///     #[PrimeFieldGenerator = "5"]
+///     #[PrimeFieldReprEndianness = "little"]
+///     pub struct F97([u64; 1]);
+/// }
+/// use f97::F97;
+///
+/// # fn main() {
+/// // y = x² - 3 through x = 1, 2, 3; at x = 10 it is 97 = 0 (mod 97).
+/// let points = [1i64, 2, 3].map(|x| (F97::from(x), F97::from(x * x - 3)));
+/// assert_eq!(interpolate(&points, &F97::from(10u8)), F97::ZERO);
+/// assert_eq!(interpolate(&points, &F97::from(-1i8)), F97::from(-2i32));
+/// assert_eq!(tally::<F97>(&["5", "+96", "005", "1_0"]).unwrap(), "5×2 10×1 96×1");
+/// assert!(tally::<F97>(&["97"]).is_err());
+/// # }
+/// ```
+///
+/// A type whose derive leaves items out with `PrimeFieldExtrasSkip` still has the bound when
+/// its own implementations of those traits stand in for them (`FromStr` with
+/// `Err = ParseFieldError`); without them it does not, and a generic call names the bound
+/// that fails.
+#[diagnostic::on_unimplemented(
+    note = "`#[derive(PrimeField, PrimeFieldExtras)]` gives a struct `Name([u64; N])` every trait `PrimeFieldExtras` requires; an item left out with `PrimeFieldExtrasSkip` must be implemented by hand"
+)]
+pub trait PrimeFieldExtras:
+    PrimeField
+    + Ord
+    + fmt::Display
+    + fmt::LowerHex
+    + fmt::UpperHex
+    + Hash
+    + FromStr<Err = ParseFieldError>
+    + Div<Output = Self>
+    + for<'a> Div<&'a Self, Output = Self>
+    + DivAssign
+    + for<'a> DivAssign<&'a Self>
+    + From<u8>
+    + From<u16>
+    + From<u32>
+    + From<u128>
+    + From<usize>
+    + From<bool>
+    + From<i8>
+    + From<i16>
+    + From<i32>
+    + From<i64>
+    + From<i128>
+    + From<isize>
+{
+}
+
+impl<F> PrimeFieldExtras for F where
+    F: PrimeField
+        + Ord
+        + fmt::Display
+        + fmt::LowerHex
+        + fmt::UpperHex
+        + Hash
+        + FromStr<Err = ParseFieldError>
+        + Div<Output = Self>
+        + for<'a> Div<&'a Self, Output = Self>
+        + DivAssign
+        + for<'a> DivAssign<&'a Self>
+        + From<u8>
+        + From<u16>
+        + From<u32>
+        + From<u128>
+        + From<usize>
+        + From<bool>
+        + From<i8>
+        + From<i16>
+        + From<i32>
+        + From<i64>
+        + From<i128>
+        + From<isize>
+{
 }

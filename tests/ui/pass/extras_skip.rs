@@ -1,4 +1,5 @@
-// A type that implements some of the companion's traits itself leaves them out by name.
+// A type that implements some of the companion's traits itself leaves them out by name, and its
+// own implementations keep the bound of generic code.
 use core::fmt;
 use core::hash::{Hash, Hasher};
 use zelvor::{PrimeField, PrimeFieldExtras};
@@ -34,7 +35,12 @@ impl F97 {
     }
 }
 
+fn shown<F: zelvor::PrimeFieldExtras>(x: F) -> String {
+    format!("{x} = {:#x}", x)
+}
+
 fn main() {
+    assert_eq!(shown(F97::from(3u8)), "6 mod 97 = 0x6");
     assert_eq!(F97::from(3u8).to_string(), "6 mod 97");
     assert_eq!(format!("{:x}", F97::from(-1i8)), "60");
     assert_eq!(F97::from_decimal("5"), 0);

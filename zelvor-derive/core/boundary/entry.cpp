@@ -6,13 +6,17 @@
 #include <variant>
 #include <vector>
 
+#include "emit/compile_error.hpp"
 #include "emit/constants.hpp"
 #include "emit/element.hpp"
 #include "emit/extras.hpp"
 #include "emit/repr.hpp"
-#include "emit/warnings.hpp"
+#include "emit/sqrt.hpp"
+#include "emit/warning_items.hpp"
 #include "front/item.hpp"
 #include "front/params.hpp"
+#include "front/shape.hpp"
+#include "front/warnings.hpp"
 #include "text/messages.hpp"
 #include "text/stop.hpp"
 
@@ -57,13 +61,12 @@ Expansion prime_field(const Tokens& input) {
   Token repr = Token::ident(name.text + "Repr", kCallSite);
 
   std::vector<ParamWarning> warnings = parameter_warnings(name.text, params);
-  auto [constants, sqrt_body] = prime_field_constants_and_sqrt(name, params);
   // Each piece is built in turn, so the first one that fails is the one that stops the derive.
   std::vector<Tokens> pieces;
   pieces.reserve(4);
-  pieces.push_back(std::move(constants));
+  pieces.push_back(prime_field_constants(name, params));
   pieces.push_back(prime_field_repr_impl(repr, params.endianness.value, repr_bytes(params.limbs)));
-  pieces.push_back(prime_field_impl(name, repr, params, std::move(sqrt_body)));
+  pieces.push_back(prime_field_impl(name, repr, params, sqrt_impl(name, params)));
   pieces.push_back(warning_items(warnings, item.attrs));
   std::vector<Note> notes;
   notes.reserve(warnings.size());

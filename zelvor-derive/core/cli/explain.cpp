@@ -8,6 +8,7 @@
 
 #include "emit/pow_fixed.hpp"
 #include "front/params.hpp"
+#include "num/montgomery.hpp"
 #include "num/numtheory.hpp"
 #include "text/messages.hpp"
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "emit/warnings.hpp"
 #include "front/params.hpp"
+#include "front/warnings.hpp"
 #include "num/bigint.hpp"
 #include "num/numtheory.hpp"
 

@@ -30,11 +30,11 @@
 #include "boundary/wire.hpp"
 #include "cli/explain.hpp"
 #include "cli/options.hpp"
-#include "emit/warnings.hpp"
 #include "front/attributes.hpp"
 #include "front/item.hpp"
 #include "front/lexer.hpp"
 #include "front/params.hpp"
+#include "front/warnings.hpp"
 #include "text/stop.hpp"
 #include "text/tokens.hpp"
 

@@ -1,44 +1,15 @@
-// Expansion-time derivation of the field constants, their emission, and the square root.
+// The emission of the sixteen constants of the main derive.
 #include "emit/constants.hpp"
 
-#include <algorithm>
-#include <cstddef>
-#include <limits>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 
-#include "emit/pow_fixed.hpp"
 #include "emit/repr.hpp"
-#include "text/messages.hpp"
-#include "text/stop.hpp"
+#include "num/field_constants.hpp"
 #include "text/template.hpp"
 
 namespace zelvor {
 namespace {
-
-// The literal texts the derivation parses; a failure is an internal fault.
-BigUint parse_fixed(std::string_view text) {
-  std::optional<BigUint> v = BigUint::from_decimal(text);
-  if (!v) throw Stop(std::string(messages::kUnwrapErr));
-  return *v;
-}
-
-// x * R mod m: the Montgomery form of x.
-BigUint mont(const BigUint& x, const BigUint& r, const BigUint& m) { return x * r % m; }
-
-// The inverse of x modulo a prime m, by Fermat.
-BigUint inv(const BigUint& x, const BigUint& m) { return exp(x, m - parse_fixed("2"), m); }
-
-// inv(root, m) for root = g^t, m - 1 = 2^s t. When root^(2^s) = 1 its order d divides 2^s, and
-// m - 2 = -1 (mod d), so the power m - 2 equals the power 2^s - 1: s bits instead of all of m's.
-// Otherwise (a root that is not a unit) the full power decides.
-BigUint root_inverse(const BigUint& root, std::uint32_t s, const BigUint& m) {
-  BigUint candidate = exp(root, (BigUint(1) << s) - 1, m);
-  if (candidate * root % m == 1) return candidate;
-  return inv(root, m);
-}
 
 Tokens byte_array(const std::vector<std::uint8_t>& bytes) {
   const Template element("$b,");
@@ -50,25 +21,6 @@ Tokens byte_array(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-BigUint montgomery_radix(const BigUint& modulus, std::size_t limbs) {
-  return (BigUint(1) << (limbs * 64)) % modulus;
-}
-
-std::uint32_t biguint_num_bits(BigUint value) {
-  std::size_t bits = value.bits();
-  if (bits > std::numeric_limits<std::uint32_t>::max()) {
-    throw Stop(std::string(messages::kAddOverflow));
-  }
-  return static_cast<std::uint32_t>(bits);
-}
-
-std::vector<std::uint64_t> biguint_to_real_u64_vec(BigUint value, std::size_t limbs) {
-  std::vector<std::uint64_t> ret = value.limbs();
-  if (ret.size() > limbs) throw Stop("assertion failed: ret.len() == limbs");
-  ret.resize(limbs, 0);
-  return ret;
-}
-
 Tokens biguint_to_u64_vec(BigUint value, std::size_t limbs) {
   const Template element("$limb,");
   Tokens content;
@@ -79,45 +31,17 @@ Tokens biguint_to_u64_vec(BigUint value, std::size_t limbs) {
   return quote("[$content]", {{"content", std::move(content)}});
 }
 
-std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, const Params& params) {
+Tokens prime_field_constants(const Token& name, const Params& params) {
   params.require_field_modulus();
   const BigUint& m = params.modulus.value;
-  const BigUint& generator = params.generator.value;
   const std::size_t limbs = params.limbs;
-  const std::uint32_t s = params.s;
-  const BigUint& t = params.t;
-
+  const FieldConstants c = field_constants(m, params.generator.value, limbs, params.s, params.t);
   const std::size_t bytes = repr_bytes(limbs);
-  // The bit count is a 32-bit number, like MODULUS_BITS.
-  if (limbs > std::numeric_limits<std::uint32_t>::max() / 64) {
-    throw Stop(std::string(messages::kMultiplyOverflow));
-  }
-  const std::uint32_t limb_bits = static_cast<std::uint32_t>(limbs) * 64;
-  const std::uint32_t modulus_bits = biguint_num_bits(m);
-  if (modulus_bits > limb_bits) throw Stop(std::string(messages::kSubtractOverflow));
-  const std::uint32_t repr_shave_bits = limb_bits - modulus_bits;
-
-  const BigUint r = montgomery_radix(m, limbs);
-  // By Fermat like every inverse here: for a modulus that is not prime, 2^(m - 2) need not be
-  // (m + 1) / 2, and the constant must not depend on which one was computed.
-  const BigUint two_inv = mont(inv(parse_fixed("2"), m), r, m);
-
-  const BigUint root = exp(generator, t, m);
-  const BigUint root_of_unity_inv = mont(root_inverse(root, s, m), r, m);
-  const BigUint root_of_unity = mont(root, r, m);
-  const BigUint delta = mont(exp(generator, BigUint(1) << s, m), r, m);
-  const BigUint generator_mont = mont(generator, r, m);
-
-  Tokens sqrt = sqrt_impl(name, params);
-
-  const BigUint r2 = r * r % m;
   const std::vector<std::uint8_t> modulus_bytes =
       ReprEndianness(ReprEndianness::Little).modulus_repr(m, bytes);
   const std::string modulus_str = "0x" + m.to_hex();
-  const std::vector<std::uint64_t> modulus_limbs = biguint_to_real_u64_vec(m, limbs);
-  const std::uint64_t inv_word = Montgomery::neg_inverse(modulus_limbs[0]);
 
-  Tokens constants = quote(
+  return quote(
       R"rs(
     type REPR_BYTES = [u8; $bytes];
     type REPR_BITS = REPR_BYTES;
@@ -179,100 +103,32 @@ std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, cons
           {"modulus_str", string_lit(modulus_str)},
           {"modulus_bits_doc",
            raw_string_lit(" The number of bits needed to represent the modulus.")},
-          {"modulus_bits", u32_lit(modulus_bits)},
+          {"modulus_bits", u32_lit(c.modulus_bits)},
           {"repr_shave_bits_doc1",
            raw_string_lit(" The number of bits that must be shaved from the beginning of")},
           {"repr_shave_bits_doc2", raw_string_lit(" the representation when randomly sampling.")},
-          {"repr_shave_bits", u32_lit(repr_shave_bits)},
+          {"repr_shave_bits", u32_lit(c.repr_shave_bits)},
           {"r_doc", raw_string_lit(" 2^{limbs*64} mod m")},
-          {"r", biguint_to_u64_vec(r, limbs)},
+          {"r", biguint_to_u64_vec(c.r, limbs)},
           {"r2_doc", raw_string_lit(" 2^{limbs*64*2} mod m")},
-          {"r2", biguint_to_u64_vec(r2, limbs)},
+          {"r2", biguint_to_u64_vec(c.r2, limbs)},
           {"inv_doc", raw_string_lit(" -(m^{-1} mod m) mod m")},
-          {"inv", u64_lit(inv_word)},
+          {"inv", u64_lit(c.inv)},
           {"two_inv_doc", raw_string_lit(" 2^{-1} mod m")},
-          {"two_inv", biguint_to_u64_vec(two_inv, limbs)},
+          {"two_inv", biguint_to_u64_vec(c.two_inv, limbs)},
           {"generator_doc1",
            raw_string_lit(" Multiplicative generator of `MODULUS` - 1 order, also quadratic")},
           {"generator_doc2", raw_string_lit(" nonresidue.")},
-          {"generator", biguint_to_u64_vec(generator_mont, limbs)},
+          {"generator", biguint_to_u64_vec(c.generator, limbs)},
           {"s_doc", raw_string_lit(" 2^s * t = MODULUS - 1 with t odd")},
-          {"s", u32_lit(s)},
+          {"s", u32_lit(params.s)},
           {"root_of_unity_doc", raw_string_lit(" 2^s root of unity computed by GENERATOR^t")},
-          {"root_of_unity", biguint_to_u64_vec(root_of_unity, limbs)},
+          {"root_of_unity", biguint_to_u64_vec(c.root_of_unity, limbs)},
           {"root_of_unity_inv_doc", raw_string_lit(" (2^s)^{-1} mod m")},
-          {"root_of_unity_inv", biguint_to_u64_vec(root_of_unity_inv, limbs)},
+          {"root_of_unity_inv", biguint_to_u64_vec(c.root_of_unity_inv, limbs)},
           {"delta_doc", raw_string_lit(" GENERATOR^{2^s}")},
-          {"delta", biguint_to_u64_vec(delta, limbs)},
+          {"delta", biguint_to_u64_vec(c.delta, limbs)},
       });
-  return {std::move(constants), std::move(sqrt)};
-}
-
-namespace {
-
-// The chain for `exponent` on `self`. A chain of exponent 1 is just its base, and `self` is a
-// reference there, so the base is dereferenced to give the block an element value.
-Tokens power_of_self(const BigUint& exponent) {
-  Tokens base = exponent == 1 ? quote("*self") : quote("self");
-  return pow_fixed::generate(base, exponent);
-}
-
-// m = 3 (mod 4): the root is self^((m + 1) / 4) when one exists.
-Tokens sqrt_fixed_power(const BigUint& modulus) {
-  return quote(R"rs(
-    use ::zelvor::derive::subtle::ConstantTimeEq;
-    let sqrt = { $chain };
-    ::zelvor::derive::subtle::CtOption::new(sqrt, (sqrt * &sqrt).ct_eq(self),)
-  )rs",
-               {{"chain", power_of_self((modulus + 1) >> 2)}});
-}
-
-// Tonelli-Shanks with loop bounds fixed by S and every value-dependent choice a selection;
-// `w_expr` is w = self^((t - 1) / 2).
-Tokens sqrt_tonelli_shanks(const Token& name, Tokens w_expr) {
-  return quote(R"rs(
-    use ::zelvor::derive::subtle::{ConditionallySelectable, ConstantTimeEq};
-    let w = { $w_expr };
-    let mut v = S;
-    let mut x = *self * &w;
-    let mut b = x * &w;
-    let mut z = ROOT_OF_UNITY;
-    for max_v in (1..=S).rev() {
-      let mut k = 1;
-      let mut tmp = b.square();
-      let mut j_less_than_v: ::zelvor::derive::subtle::Choice = 1.into();
-      for j in 2..max_v {
-        let tmp_is_one = tmp.ct_eq(&$Name::ONE);
-        let squared = $Name::conditional_select(&tmp, &z, tmp_is_one).square();
-        tmp = $Name::conditional_select(&squared, &tmp, tmp_is_one);
-        let new_z = $Name::conditional_select(&z, &squared, tmp_is_one);
-        j_less_than_v &= !j.ct_eq(&v);
-        k = u32::conditional_select(&j, &k, tmp_is_one);
-        z = $Name::conditional_select(&z, &new_z, j_less_than_v);
-      }
-      let result = x * &z;
-      x = $Name::conditional_select(&result, &x, b.ct_eq(&$Name::ONE));
-      z = z.square();
-      b *= &z;
-      v = k;
-    }
-    ::zelvor::derive::subtle::CtOption::new(x, (x * &x).ct_eq(self),)
-  )rs",
-               {{"Name", name}, {"w_expr", std::move(w_expr)}});
-}
-
-}  // namespace
-
-Tokens sqrt_impl(const Token& name, const Params& params) {
-  switch (params.sqrt) {
-    case SqrtForm::FixedPower:
-      return sqrt_fixed_power(params.modulus.value);
-    case SqrtForm::TonelliShanks:
-      return sqrt_tonelli_shanks(name, power_of_self((params.t - 1) >> 1));
-    case SqrtForm::TonelliShanksOne:
-      return sqrt_tonelli_shanks(name, quote("$Name::ONE", {{"Name", name}}));
-  }
-  throw Stop("internal error: no such form of sqrt");
 }
 
 }  // namespace zelvor

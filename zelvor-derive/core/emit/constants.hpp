@@ -1,10 +1,7 @@
-// Big-integer helpers, the field constants and the square-root body.
+// The field constants the main derive emits.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <utility>
-#include <vector>
 
 #include "front/params.hpp"
 #include "num/bigint.hpp"
@@ -12,21 +9,11 @@
 
 namespace zelvor {
 
-// R = 2^(64 limbs) mod m, the Montgomery radix.
-BigUint montgomery_radix(const BigUint& modulus, std::size_t limbs);
-
-std::uint32_t biguint_num_bits(BigUint value);
-// Exactly `limbs` limbs, least significant first; throws Stop("assertion failed: ret.len() ==
-// limbs") when the value needs more.
-std::vector<std::uint64_t> biguint_to_real_u64_vec(BigUint value, std::size_t limbs);
-// `[l0u64, l1u64, …,]` as one bracket group.
+// `[l0u64, l1u64, …,]` as one bracket group, exactly `limbs` limbs (the stop of
+// biguint_to_real_u64_vec when the value needs more).
 Tokens biguint_to_u64_vec(BigUint value, std::size_t limbs);
 
-// The sixteen constants (first) and the body of `sqrt` (second), for a field modulus.
-std::pair<Tokens, Tokens> prime_field_constants_and_sqrt(const Token& name, const Params& params);
-
-// The body of `fn sqrt(&self)` in the form `params.sqrt` says: a fixed power, or fixed-count
-// Tonelli-Shanks.
-Tokens sqrt_impl(const Token& name, const Params& params);
+// The sixteen constants, for a field modulus.
+Tokens prime_field_constants(const Token& name, const Params& params);
 
 }  // namespace zelvor

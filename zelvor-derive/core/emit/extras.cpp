@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "emit/constants.hpp"
+#include "num/field_constants.hpp"
+#include "num/montgomery.hpp"
 #include "text/template.hpp"
 
 namespace zelvor {
@@ -19,15 +21,16 @@ namespace {
 
 // The names `PrimeFieldExtrasSkip` takes besides `From<T>` for each conversion, in output
 // order; `From` stands for every conversion.
-constexpr std::array<std::string_view, 16> kExtraNames = {
+constexpr std::array<std::string_view, 17> kExtraNames = {
     "from_decimal", "from_canonical_limbs",
     "Display",      "LowerHex",
     "UpperHex",     "Hash",
-    "Add",          "Sub",
-    "Mul",          "Neg",
-    "Div",          "DivAssign",
-    "From",         "Serialize",
-    "Deserialize",  "Zeroize",
+    "FromStr",      "Add",
+    "Sub",          "Mul",
+    "Neg",          "Div",
+    "DivAssign",    "From",
+    "Serialize",    "Deserialize",
+    "Zeroize",
 };
 
 // The integer conversions: the source type, the helper and how the value reaches it.
@@ -91,20 +94,17 @@ ExtrasSkipParse parse_extras_skip(std::string_view text) {
   while (true) {
     const std::size_t comma = text.find(',');
     std::string_view entry = text.substr(0, comma);
-    std::string name;
-    for (char c : entry) {
-      if (!is_blank(c)) name += c;
-    }
-    if (!name.empty()) {
+    while (!entry.empty() && is_blank(entry.front())) entry.remove_prefix(1);
+    while (!entry.empty() && is_blank(entry.back())) entry.remove_suffix(1);
+    if (!entry.empty()) {
+      // Blanks only around a name: `Has h` names nothing, rather than `Hash`.
       bool known = false;
-      for (const std::string& k : skip_names()) known = known || k == name;
+      for (const std::string& k : skip_names()) known = known || k == entry;
       if (!known) {
-        while (!entry.empty() && is_blank(entry.front())) entry.remove_prefix(1);
-        while (!entry.empty() && is_blank(entry.back())) entry.remove_suffix(1);
         out.unknown = std::string(entry);
         return out;
       }
-      out.skip.add(std::move(name));
+      out.skip.add(std::string(entry));
     }
     if (comma == std::string_view::npos) return out;
     text.remove_prefix(comma + 1);
@@ -122,7 +122,7 @@ std::string extras_skip_names() {
 
 Tokens extras_marker(const Token& name) {
   // At the derive's own name, where a missing `PrimeField` beside it is reported.
-  return quote("impl ::zelvor::derive::extras::PrimeFieldExtras for $Name {}",
+  return quote("impl ::zelvor::derive::extras::ExtrasDerived for $Name {}",
                {{"Name", Token::ident(name.text, kCallSite, name.raw)}});
 }
 
@@ -195,6 +195,22 @@ Tokens hash_impl(const Token& name, const ExtrasSkip& skip) {
     }
   )rs",
                {{"Name", name}});
+}
+
+Tokens from_str_impl(const Token& name, const Params& params, const ExtrasSkip& skip) {
+  if (skip.skips("FromStr")) return {};
+  return quote(
+      R"rs(
+    #[doc = r" Reads the decimal number as `from_decimal` does, with the reason as an error"]
+    #[doc = r" where that would panic."]
+    impl ::core::str::FromStr for $Name {
+      type Err = ::zelvor::ParseFieldError;
+      fn from_str(s: &str) -> ::core::result::Result<$Name, ::zelvor::ParseFieldError> {
+        $constants.parse_decimal(s).map($Name)
+      }
+    }
+  )rs",
+      {{"Name", name}, {"constants", montgomery_constants(params.modulus.value, params.limbs)}});
 }
 
 Tokens reference_operators(const Token& name, const ExtrasSkip& skip) {
@@ -326,11 +342,12 @@ Tokens feature_impls(const Token& name, const ExtrasSkip& skip) {
 
 Tokens prime_field_extras_impl(const Token& name, const Params& params, const ExtrasSkip& skip) {
   std::vector<Tokens> pieces;
-  pieces.reserve(8);
+  pieces.reserve(9);
   pieces.push_back(extras_marker(name));
   pieces.push_back(const_constructors(name, params, skip));
   pieces.push_back(formatting_traits(name, skip));
   pieces.push_back(hash_impl(name, skip));
+  pieces.push_back(from_str_impl(name, params, skip));
   pieces.push_back(reference_operators(name, skip));
   pieces.push_back(division(name, skip));
   pieces.push_back(integer_conversions(name, skip));

@@ -25,7 +25,7 @@ class ExtrasSkip {
   std::set<std::string, std::less<>> names_;
 };
 
-// The value of `PrimeFieldExtrasSkip`: names separated by commas, blanks ignored, empty
+// The value of `PrimeFieldExtrasSkip`: names separated by commas, blanks around them ignored, empty
 // entries passed over. `unknown` holds the first entry that names no item, as written between
 // its blanks.
 struct ExtrasSkipParse {
@@ -37,7 +37,7 @@ ExtrasSkipParse parse_extras_skip(std::string_view text);
 // The names `PrimeFieldExtrasSkip` takes, comma-separated, for the error about another.
 std::string extras_skip_names();
 
-// `impl ::zelvor::derive::extras::PrimeFieldExtras for $Name {}`: the one item that needs
+// `impl ::zelvor::derive::extras::ExtrasDerived for $Name {}`: the one item that needs
 // `PrimeField` on the struct, so that without it there is one error.
 Tokens extras_marker(const Token& name);
 // `impl $Name { pub const fn from_decimal …; pub const fn from_canonical_limbs … }`, with the
@@ -47,6 +47,8 @@ Tokens const_constructors(const Token& name, const Params& params, const ExtrasS
 Tokens formatting_traits(const Token& name, const ExtrasSkip& skip);
 // Hash, from the canonical bytes.
 Tokens hash_impl(const Token& name, const ExtrasSkip& skip);
+// FromStr, in from_decimal's grammar, with the Montgomery constants as literals.
+Tokens from_str_impl(const Token& name, const Params& params, const ExtrasSkip& skip);
 // `&a + &b`, `&a - &b`, `&a * &b`, `-&a`.
 Tokens reference_operators(const Token& name, const ExtrasSkip& skip);
 // Div and DivAssign with an owned or borrowed right operand, and `&a / &b`.

@@ -1,16 +1,12 @@
-// Parsing of the derive's input item, its attributes read as meta items, and the struct shape
-// checks.
+// Parsing of the derive's input item: attributes, visibility, name, generics, fields.
 #include "front/item.hpp"
 
 #include <array>
-#include <cstdint>
-#include <limits>
 #include <utility>
 
-#include "front/literals.hpp"
+#include "front/stream.hpp"
 #include "text/messages.hpp"
 #include "text/stop.hpp"
-#include "text/template.hpp"
 
 namespace zelvor {
 namespace {
@@ -35,37 +31,6 @@ bool is_keyword(const Token& t) {
   }
   return false;
 }
-
-// A read position inside one level of token trees: [pos, end) of `tokens`.
-struct Stream {
-  const Tokens& tokens;
-  std::size_t pos;
-  std::size_t end;
-
-  bool at_end() const { return pos >= end; }
-  // The token `ahead` places on, or nullptr past the end.
-  const Token* peek(std::size_t ahead = 0) const {
-    return pos + ahead < end ? &tokens[pos + ahead] : nullptr;
-  }
-  bool peek_punct(char c, std::size_t ahead = 0) const {
-    const Token* t = peek(ahead);
-    return t != nullptr && t->is_punct(c);
-  }
-  bool peek_ident(std::string_view name, std::size_t ahead = 0) const {
-    const Token* t = peek(ahead);
-    return t != nullptr && t->is_ident(name);
-  }
-  // `::` starting here (a joint `:` followed by `:`).
-  bool peek_path_sep(std::size_t ahead = 0) const {
-    const Token* t = peek(ahead);
-    return t != nullptr && t->is_punct(':') && t->spacing == Spacing::Joint &&
-           peek_punct(':', ahead + 1);
-  }
-  Tokens slice(std::size_t from, std::size_t to) const {
-    return Tokens(tokens.begin() + static_cast<std::ptrdiff_t>(from),
-                  tokens.begin() + static_cast<std::ptrdiff_t>(to));
-  }
-};
 
 // Tracks `<`/`>` nesting so commas and bodies inside generic arguments are not taken for
 // separators. The `>` of `->` closes nothing.
@@ -255,113 +220,12 @@ void parse_braced_body(Stream& s) {
   ++s.pos;
 }
 
-// The attribute's contents with invisible groups dissolved: the parser of meta items sees
-// through them, so `#[$meta]` from a macro reads like the attribute written out.
-void flatten_invisible(const Tokens& tokens, Tokens& out) {
-  for (const Token& t : tokens) {
-    if (t.is_group(Delimiter::None)) {
-      flatten_invisible(t.children, out);
-    } else {
-      out.push_back(t);
-    }
-  }
-}
-
-// A literal value as the meta parser takes it: a literal token, `true`/`false`, or a negative
-// number. Returns how many tokens it spans (0 when there is none).
-std::size_t literal_length(const Stream& s) {
-  const Token* t = s.peek();
-  if (t == nullptr) return 0;
-  if (t->kind == TokenKind::Literal) return 1;
-  if (t->is_ident("true") || t->is_ident("false")) return 1;
-  const Token* next = s.peek(1);
-  if (t->is_punct('-') && next != nullptr && next->kind == TokenKind::Literal &&
-      !next->text.empty() && is_ascii_digit(next->text[0])) {
-    return 2;
-  }
-  return 0;
-}
-
-// An attribute's contents as a meta item; nullopt when they read as none, or when its path is
-// not one plain identifier.
-std::optional<MetaAttr> read_meta(const Tokens& content) {
-  Tokens flat;
-  flatten_invisible(content, flat);
-  Stream s{flat, 0, flat.size()};
-  bool leading_sep = s.peek_path_sep();
-  if (leading_sep) s.pos += 2;
-  std::size_t segments = 0;
-  const Token* first = nullptr;
-  for (;;) {
-    const Token* t = s.peek();
-    if (t == nullptr || t->kind != TokenKind::Ident)
-      return std::nullopt;  // a path ends with a segment
-    if (first == nullptr) first = t;
-    ++segments;
-    ++s.pos;
-    if (!s.peek_path_sep()) break;
-    s.pos += 2;
-  }
-  MetaAttr meta;
-  if (s.at_end()) {
-    meta.shape = MetaAttr::Shape::Path;
-    meta.value_span = first->span;
-  } else if (s.peek()->kind == TokenKind::Group && s.pos + 1 == s.end) {
-    meta.shape = MetaAttr::Shape::List;
-    meta.value_span = s.peek()->span;
-  } else if (s.peek_punct('=')) {
-    ++s.pos;
-    std::size_t length = literal_length(s);
-    if (length == 0 || s.pos + length != s.end) return std::nullopt;
-    meta.shape = MetaAttr::Shape::NameValue;
-    meta.value_span = s.peek()->span;
-    if (length == 1 && s.peek()->kind == TokenKind::Literal) meta.literal = s.peek()->text;
-  } else {
-    return std::nullopt;
-  }
-  // Read as a meta item, but named by no single identifier.
-  if (leading_sep || segments != 1 || first->raw) return std::nullopt;
-  meta.name = first->text;
-  return meta;
-}
-
-SpanId first_span(const Tokens& piece) { return piece.empty() ? kCallSite : piece.front().span; }
-SpanId last_span(const Tokens& piece) { return piece.empty() ? kCallSite : piece.back().span; }
-
-// The array type `[E; L]` split into E and L, or false when the type is not one.
-bool split_array(const Tokens& ty, Tokens& elem, Tokens& len) {
-  if (ty.size() != 1 || !ty[0].is_group(Delimiter::Bracket)) return false;
-  const Tokens& c = ty[0].children;
-  for (std::size_t i = 0; i < c.size(); ++i) {
-    if (c[i].is_punct(';')) {
-      if (i == 0 || i + 1 == c.size()) return false;
-      elem.assign(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(i));
-      len.assign(c.begin() + static_cast<std::ptrdiff_t>(i + 1), c.end());
-      return true;
-    }
-  }
-  return false;
-}
-
 // True when groups nest more than `levels` deep; recurses at most levels + 1 deep itself.
 bool deeper_than(const Tokens& tokens, std::size_t levels) {
   for (const Token& t : tokens) {
     if (t.kind == TokenKind::Group && (levels == 0 || deeper_than(t.children, levels - 1))) {
       return true;
     }
-  }
-  return false;
-}
-
-// `#[repr(...)]` naming `packed` or `packed(N)` among its hints.
-bool is_packed_repr(const Attribute& attr) {
-  Tokens flat;
-  flatten_invisible(attr.content, flat);
-  if (flat.size() != 2 || !flat[0].is_ident("repr") || !flat[1].is_group(Delimiter::Parenthesis)) {
-    return false;
-  }
-  for (const Token& hint : flat[1].children) {
-    if (hint.is_ident("packed")) return true;
   }
   return false;
 }
@@ -419,77 +283,6 @@ Item parse_item_at(const Tokens& tokens, std::size_t from, std::size_t* end) {
   check_depth(item.tokens);
   *end = s.pos;
   return item;
-}
-
-std::vector<MetaAttr> meta_attrs(const std::vector<Attribute>& attrs) {
-  std::vector<MetaAttr> out;
-  for (const Attribute& attr : attrs) {
-    if (std::optional<MetaAttr> meta = read_meta(attr.content)) out.push_back(std::move(*meta));
-  }
-  return out;
-}
-
-CompileError compile_error_over(std::string message, const Tokens& piece) {
-  return {std::move(message), first_span(piece), last_span(piece)};
-}
-
-Tokens compile_error(const CompileError& error) {
-  Token text = string_lit(error.message);
-  text.span = error.last;
-  // The macro's name and `!` at the start of the piece, its braces and message at the end.
-  Tokens out = quote("compile_error! { $message }", {{"message", std::move(text)}});
-  out[0].span = error.first;
-  out[1].span = error.first;
-  out[2].span = error.last;
-  return out;
-}
-
-std::optional<CompileError> validate_struct(const Item& item, std::size_t limbs) {
-  std::string n = std::to_string(limbs);
-  if (item.kind != ItemKind::Struct) {
-    return compile_error_over(std::string(messages::kOnlyStructs), item.tokens);
-  }
-  if (item.shape != FieldsShape::Unnamed || item.fields.size() != 1) {
-    std::string name = (item.ident.raw ? "r#" : "") + item.ident.text;
-    return compile_error_over(messages::not_one_array_field(name, n), {item.ident});
-  }
-  const Field& field = item.fields[0];
-  Tokens elem;
-  Tokens len;
-  if (!split_array(field.ty, elem, len)) {
-    return compile_error_over(messages::field_not_an_array(n), field.tokens);
-  }
-  if (elem.size() != 1 || !elem[0].is_ident("u64")) {
-    return compile_error_over(messages::limbs_not_u64(n), field.ty);
-  }
-  // One pair of invisible delimiters is what a macro's `$len:expr` leaves around the literal.
-  const Token* literal = nullptr;
-  if (len.size() == 1 && is_integer_literal(len[0])) {
-    literal = &len[0];
-  } else if (len.size() == 1 && len[0].is_group(Delimiter::None) && len[0].children.size() == 1 &&
-             is_integer_literal(len[0].children[0])) {
-    literal = &len[0].children[0];
-  }
-  if (literal == nullptr) {
-    return compile_error_over(messages::length_not_a_literal(n), field.ty);
-  }
-  std::optional<BigUint> value = integer_literal_value(literal->text);
-  if (!value || *value != BigUint(static_cast<std::uint64_t>(limbs))) {
-    return compile_error_over(messages::wrong_length(n), {*literal});
-  }
-  if (!field.visibility.empty()) {
-    return compile_error_over(std::string(messages::kFieldPublic), field.visibility);
-  }
-  // A where clause alone bounds only concrete types, which hold or fail without the derive.
-  if (!item.generics.empty()) {
-    std::string name = (item.ident.raw ? "r#" : "") + item.ident.text;
-    return compile_error_over(messages::generics(name, n), item.generics);
-  }
-  for (const Attribute& attr : item.attrs) {
-    if (is_packed_repr(attr))
-      return compile_error_over(std::string(messages::kPacked), attr.tokens);
-  }
-  return std::nullopt;
 }
 
 }  // namespace zelvor

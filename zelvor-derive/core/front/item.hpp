@@ -1,13 +1,10 @@
-// The derive's input item, its attributes as meta items, and the checks of its shape.
+// The derive's input item, as parsed from its tokens.
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "num/bigint.hpp"
 #include "text/tokens.hpp"
 
 namespace zelvor {
@@ -52,39 +49,5 @@ Item parse_item(const Tokens& input);
 // body), as the compiler would hand it to a derive; sets `*end` to the index after it. Throws
 // as `parse_item` does when no such item starts there.
 Item parse_item_at(const Tokens& tokens, std::size_t from, std::size_t* end);
-
-// An outer attribute that reads as a meta item whose path is one identifier, the form helper
-// attributes take: `#[name]`, `#[name(...)]` or `#[name = value]`.
-struct MetaAttr {
-  enum class Shape { Path, List, NameValue };
-  std::string name;  // the identifier (never a raw one)
-  Shape shape = Shape::Path;
-  std::optional<std::string> literal;  // name-value: the value's source text, when it is a literal
-  // Where the value is: the value's first token, the list's group, or the name of a bare path.
-  SpanId value_span = kCallSite;
-};
-
-// The attributes that read so, in source order; attributes of other forms (a path of several
-// segments, `#[name = some_constant]`) are passed over as the compiler's meta parser would.
-std::vector<MetaAttr> meta_attrs(const std::vector<Attribute>& attrs);
-
-// A compile error: the message and the piece of the input it is attached to, by the spans of
-// the piece's first and last tokens.
-struct CompileError {
-  std::string message;
-  SpanId first = kCallSite;
-  SpanId last = kCallSite;
-};
-// The error over `piece` (the call site for an empty one).
-CompileError compile_error_over(std::string message, const Tokens& piece);
-
-// `compile_error! { "message" }`: the first span on the identifier and `!`, the last on the
-// group and the literal, so that the compiler reports the message over the whole piece.
-Tokens compile_error(const CompileError& error);
-
-// The seven shape checks in order, then the two refusals of what could not compile (generic
-// parameters, `#[repr(packed)]`): nullopt when the struct is sound, otherwise the compile error
-// of the first failed check.
-std::optional<CompileError> validate_struct(const Item& item, std::size_t limbs);
 
 }  // namespace zelvor

@@ -12,6 +12,7 @@
 
 #include "emit/repr.hpp"
 #include "front/item.hpp"
+#include "front/meta.hpp"
 #include "num/bigint.hpp"
 #include "text/span.hpp"
 

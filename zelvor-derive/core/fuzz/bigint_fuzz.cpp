@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "emit/constants.hpp"
 #include "fuzz_check.hpp"
 #include "num/bigint.hpp"
+#include "num/montgomery.hpp"
 #include "text/stop.hpp"
 
 namespace {

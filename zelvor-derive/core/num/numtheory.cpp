@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+#include "num/montgomery.hpp"
 #include "text/stop.hpp"
 
 namespace zelvor::numtheory {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "num/montgomery.hpp"
 #include "text/stop.hpp"
 
 namespace {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "emit/sqrt.hpp"
 #include "golden.hpp"
+#include "num/field_constants.hpp"
 #include "text/stop.hpp"
 
 namespace zelvor {
@@ -87,7 +89,7 @@ std::size_t limbs_for(const mpz_class& m) {
 std::pair<Tokens, Tokens> derive(const mpz_class& m, std::uint64_t g) {
   const Params params = params_of(from_mpz(m), BigUint(g), ReprEndianness::Little);
   EXPECT_EQ(params.limbs, limbs_for(m));
-  return prime_field_constants_and_sqrt(Token::ident("Fp"), params);
+  return {prime_field_constants(Token::ident("Fp"), params), sqrt_impl(Token::ident("Fp"), params)};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -235,8 +237,8 @@ TEST(ConstantsStop, ModulusMustBeOddAboveTwo) {
   for (std::uint64_t m : {0, 1, 2, 4, 10}) {
     SCOPED_TRACE(m);
     EXPECT_EQ(stop_message([m] {
-                prime_field_constants_and_sqrt(Token::ident("Fp"),
-                                               params_of(BigUint(m), 2, ReprEndianness::Little));
+                prime_field_constants(Token::ident("Fp"),
+                                      params_of(BigUint(m), 2, ReprEndianness::Little));
               }),
               "PrimeFieldModulus must be an odd number greater than 2");
   }

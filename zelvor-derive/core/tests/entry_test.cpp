@@ -10,6 +10,7 @@
 #include "emit/constants.hpp"
 #include "emit/element.hpp"
 #include "emit/repr.hpp"
+#include "emit/sqrt.hpp"
 #include "front/item.hpp"
 #include "front/lexer.hpp"
 #include "front/literals.hpp"
@@ -187,10 +188,9 @@ Tokens expected_output(const Token& name, const std::string& repr, const std::st
   const Params params = params_of(*BigUint::from_decimal(modulus), generator, endianness);
   EXPECT_EQ(params.limbs, limbs);
   Token repr_ident = Token::ident(repr);
-  auto [constants, sqrt_body] = prime_field_constants_and_sqrt(name, params);
-  Tokens out = std::move(constants);
+  Tokens out = prime_field_constants(name, params);
   append(out, prime_field_repr_impl(repr_ident, endianness, limbs * 8));
-  append(out, prime_field_impl(name, repr_ident, params, std::move(sqrt_body)));
+  append(out, prime_field_impl(name, repr_ident, params, sqrt_impl(name, params)));
   return out;
 }
 

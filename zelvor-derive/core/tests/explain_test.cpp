@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "emit/pow_fixed.hpp"
-#include "emit/warnings.hpp"
 #include "front/params.hpp"
+#include "front/warnings.hpp"
 #include "gmp_numbers.hpp"
 #include "text/stop.hpp"
 #include "text/template.hpp"

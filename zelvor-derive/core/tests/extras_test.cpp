@@ -31,7 +31,7 @@ ExtrasSkip skip_of(const std::string& text) {
 }
 
 TEST(ExtrasSkipParse, TakesTheNamesOfTheItems) {
-  ExtrasSkip skip = skip_of(" Hash,Display ,, From<u8>, From < i128 >,");
+  ExtrasSkip skip = skip_of(" Hash,Display ,, From<u8>,\tFrom<i128> ,");
   for (const char* name : {"Hash", "Display", "From<u8>", "From<i128>"}) {
     EXPECT_TRUE(skip.skips(name)) << name;
   }
@@ -48,7 +48,10 @@ TEST(ExtrasSkipParse, TakesTheNamesOfTheItems) {
   };
   for (const Case& c :
        {Case{"Hash,  Debug ", "Debug"}, Case{"hash", "hash"}, Case{"From<u64>", "From<u64>"},
-        Case{"Display Hash", "Display Hash"}, Case{"Hash; Display", "Hash; Display"}}) {
+        Case{"Display Hash", "Display Hash"}, Case{"Hash; Display", "Hash; Display"},
+        // Blanks inside a name make another name, not the one without them.
+        Case{"Has h", "Has h"}, Case{"Display, Fr om", "Fr om"},
+        Case{"From < i128 >", "From < i128 >"}}) {
     ExtrasSkipParse parsed = parse_extras_skip(c.text);
     ASSERT_TRUE(parsed.unknown) << c.text;
     EXPECT_EQ(*parsed.unknown, c.unknown);
@@ -107,7 +110,20 @@ TEST(ExtrasItems, Golden) {
     ::zelvor::derive::extras::serialize_impl!(Fp);
     ::zelvor::derive::extras::zeroize_impl!(Fp);
   )rs");
-  EXPECT_TOKENS(extras_marker(kFp), "impl ::zelvor::derive::extras::PrimeFieldExtras for Fp {}");
+  EXPECT_TOKENS(extras_marker(kFp), "impl ::zelvor::derive::extras::ExtrasDerived for Fp {}");
+  EXPECT_TOKENS(from_str_impl(kFp, params_of(97, 5, ReprEndianness::Little), ExtrasSkip{}), R"rs(
+    #[doc = r" Reads the decimal number as `from_decimal` does, with the reason as an error"]
+    #[doc = r" where that would panic."]
+    impl ::core::str::FromStr for Fp {
+      type Err = ::zelvor::ParseFieldError;
+      fn from_str(s: &str) -> ::core::result::Result<Fp, ::zelvor::ParseFieldError> {
+        ::zelvor::derive::extras::Montgomery { modulus: [97u64,], r2: [35u64,], inv: 6656041676080766047u64 }
+          .parse_decimal(s).map(Fp)
+      }
+    }
+  )rs");
+  EXPECT_TRUE(
+      from_str_impl(kFp, params_of(97, 5, ReprEndianness::Little), skip_of("FromStr")).empty());
 }
 
 TEST(ExtrasItems, ConversionsWidenEachTypeToItsHelper) {
@@ -245,7 +261,7 @@ TEST(ExtrasEntry, EmitsTheMarkerFirstAndTheSkipLeavesOut) {
                                             "struct Fp([u64; 1]);"))
                          .tokens;
   const std::string text = print(out);
-  EXPECT_EQ(text.find(print(lex("impl ::zelvor::derive::extras::PrimeFieldExtras for Fp {}"))), 0u);
+  EXPECT_EQ(text.find(print(lex("impl ::zelvor::derive::extras::ExtrasDerived for Fp {}"))), 0u);
   EXPECT_FALSE(holds(text, "Hash"));
   EXPECT_TRUE(holds(text, "zeroize_impl"));
   // The main derive ignores the companion's attribute.

@@ -12,6 +12,7 @@
 #include "front/item.hpp"
 #include "front/lexer.hpp"
 #include "golden.hpp"
+#include "num/bigint.hpp"
 #include "text/stop.hpp"
 #include "text/tokens.hpp"
 

@@ -8,8 +8,11 @@
 #include <tuple>
 #include <vector>
 
+#include "emit/compile_error.hpp"
 #include "front/lexer.hpp"
 #include "front/literals.hpp"
+#include "front/meta.hpp"
+#include "front/shape.hpp"
 #include "golden.hpp"
 #include "text/stop.hpp"
 #include "text/tokens.hpp"

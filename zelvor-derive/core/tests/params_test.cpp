@@ -12,6 +12,7 @@
 #include "front/attributes.hpp"
 #include "front/item.hpp"
 #include "front/lexer.hpp"
+#include "front/meta.hpp"
 #include "text/stop.hpp"
 #include "text/tokens.hpp"
 

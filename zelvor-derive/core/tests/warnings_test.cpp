@@ -1,6 +1,6 @@
 // The derive's warnings about a field's parameters, from the parameter record: a composite
 // modulus alone, the standard fields quiet, and a helper attribute given twice.
-#include "emit/warnings.hpp"
+#include "front/warnings.hpp"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Checks of the modulus (the full primality test) and of the generator (against the small
-// primes of m - 1), and the deprecated-item uses that carry their warnings to the compiler.
-#include "emit/warnings.hpp"
+// primes of m - 1), and of the helper attributes given twice.
+#include "front/warnings.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include "num/numtheory.hpp"
 #include "text/messages.hpp"
-#include "text/template.hpp"
+#include "text/tokens.hpp"
 
 namespace zelvor {
 namespace {
@@ -87,19 +87,6 @@ std::string composite_reason(const numtheory::Primality& p) {
 
 namespace {
 
-bool is_lint_attr(const Attribute& attr) {
-  const Tokens& c = attr.content;
-  if (c.size() != 2 || !c[1].is_group(Delimiter::Parenthesis)) return false;
-  for (std::string_view level : {"allow", "warn", "deny", "forbid", "expect"}) {
-    if (c[0].is_ident(level)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-namespace {
-
 // What the generator of a field with a prime modulus draws: a generator that is 0 or not below
 // m, then one that is a square or misses a subgroup of `missed`, each saying what to write
 // instead.
@@ -162,39 +149,6 @@ std::vector<ParamWarning> parameter_warnings(std::string_view struct_name, const
       out.push_back({helper, span, messages::repeated_attribute(helper, used),
                      ParamWarning::Kind::RepeatedAttribute});
     }
-  }
-  return out;
-}
-
-Tokens warning_items(const std::vector<ParamWarning>& warnings,
-                     const std::vector<Attribute>& attrs) {
-  if (warnings.empty()) return {};
-  Tokens lints;
-  for (const Attribute& attr : attrs) {
-    if (!is_lint_attr(attr)) continue;
-    if (!attr.content[0].is_ident("expect")) {
-      append(lints, attr.tokens);
-      continue;
-    }
-    // An expectation is the struct's to fulfil: copied as it stands, every warning item would
-    // report it unfulfilled (an `expect(dead_code)`, say), so the items only allow its lints.
-    const Template allow("#[allow $lints]");
-    allow.fill_into(lints, {{"lints", attr.content[1]}});
-  }
-  const Template item(R"rs(
-    $lints
-    const _: () = {
-        #[deprecated(note = $note)]
-        struct $name;
-        let _ = $use;
-    };
-  )rs");
-  Tokens out;
-  for (const ParamWarning& w : warnings) {
-    item.fill_into(out, {{"lints", lints},
-                         {"note", string_lit(w.note)},
-                         {"name", Token::ident(w.attr)},
-                         {"use", Token::ident(w.attr, w.span)}});
   }
   return out;
 }

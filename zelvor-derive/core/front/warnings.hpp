@@ -1,6 +1,5 @@
 // The derive's warnings: parameters that make a broken field, and helper attributes given
-// twice. The derive still expands; each warning becomes a use of a deprecated item spanned on
-// the offending literal, so the compiler reports it as the `deprecated` lint.
+// twice. The derive still expands; emit/warning_items.hpp carries each to the compiler.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "front/item.hpp"
 #include "front/params.hpp"
 #include "num/numtheory.hpp"
-#include "text/tokens.hpp"
+#include "text/span.hpp"
 
 namespace zelvor {
 
@@ -49,10 +47,5 @@ std::vector<ParamWarning> parameter_warnings(
 // 7"): the warning of a composite modulus and --explain's report both say it so. Empty for a
 // prime, and for a number below 2, which is composite for no reason worth a word.
 std::string composite_reason(const numtheory::Primality& primality);
-
-// One item per warning, each under the struct's lint attributes so that an `allow` on the
-// struct reaches it; empty for no warnings.
-Tokens warning_items(const std::vector<ParamWarning>& warnings,
-                     const std::vector<Attribute>& attrs);
 
 }  // namespace zelvor
