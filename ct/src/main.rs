@@ -80,6 +80,7 @@ const OPS: &[(&str, &str)] = &[
     ("extras_hash", "the element"),
     ("extras_display", "the element (`Display`, hexadecimal)"),
     ("extras_from_decimal", "the decimal digits"),
+    ("extras_from_str", "the decimal digits (`FromStr`)"),
     ("extras_from_canonical_limbs", "the limbs"),
 ];
 
@@ -181,7 +182,7 @@ pub trait Constructors: Sized {
 /// Runs `op` over the field `F` and describes its result.
 fn run<F>(op: &str) -> Option<String>
 where
-    F: PrimeField + PrimeFieldExtras + Constructors + Ord + Hash,
+    F: PrimeField + PrimeFieldExtras + Constructors + Ord + Hash + std::str::FromStr,
     F: Display + LowerHex + UpperHex + Div<Output = F> + DivAssign + for<'r> Div<&'r F, Output = F>,
     F: for<'r> DivAssign<&'r F>,
     F: From<u8> + From<u16> + From<u32> + From<usize> + From<bool> + From<u128>,
@@ -316,6 +317,15 @@ where
             text[..digits.len()].copy_from_slice(digits.as_bytes());
             element(&measure(text, |text| {
                 F::from_decimal(std::str::from_utf8(&text[..digits.len()]).unwrap())
+            }))
+        }
+        "extras_from_str" => {
+            let digits = a.to_string();
+            let mut text = [0u8; 200];
+            text[..digits.len()].copy_from_slice(digits.as_bytes());
+            element(&measure(text, |text| {
+                let text = std::str::from_utf8(&text[..digits.len()]).unwrap();
+                text.parse::<F>().ok().unwrap_or(F::ZERO)
             }))
         }
         "extras_from_canonical_limbs" => {
