@@ -31,10 +31,10 @@ use std::hint::black_box;
 use std::ops::{Add, Div, DivAssign, Mul, Neg, Sub};
 use std::process::ExitCode;
 
+use zelvor::derive::extras::PrimeFieldExtras;
 use zelvor::helpers::{batch_invert_array, from_bytes_mod_order, le_bits, Endianness};
 use zelvor::rand_core::TryRng;
 use zelvor::subtle::{Choice, ConstantTimeEq, CtOption};
-use zelvor::derive::extras::PrimeFieldExtras;
 use zelvor::PrimeField;
 
 use memcheck::{declassify, mark_secret, running_on_valgrind};
@@ -69,13 +69,25 @@ const OPS: &[(&str, &str)] = &[
     ("le_bits", "the element"),
     ("assign_ops", "both elements (`+=`, `-=`, `*=` by value)"),
     ("sum_product", "three elements (`Sum`, `Product`)"),
-    ("repr_conversions", "the element (`Repr::from`), representations"),
+    (
+        "repr_conversions",
+        "the element (`Repr::from`), representations",
+    ),
     ("vartime", "both elements (`cmp`, `Debug`, `*_vartime`)"),
-    ("extras_ref_ops", "both elements (`&a + &b`, `-`, `*`, `-&a`)"),
+    (
+        "extras_ref_ops",
+        "both elements (`&a + &b`, `-`, `*`, `-&a`)",
+    ),
     ("extras_div", "both elements (`/`, `/=`)"),
-    ("extras_from_unsigned", "the integers (u8, u16, u32, usize, bool)"),
+    (
+        "extras_from_unsigned",
+        "the integers (u8, u16, u32, usize, bool)",
+    ),
     ("extras_from_u128", "the integer"),
-    ("extras_from_signed", "the integers (i8, i16, i32, i64, isize)"),
+    (
+        "extras_from_signed",
+        "the integers (i8, i16, i32, i64, isize)",
+    ),
     ("extras_from_i128", "the integer"),
     ("extras_hash", "the element"),
     ("extras_display", "the element (`Display`, hexadecimal)"),
@@ -180,6 +192,8 @@ pub trait Constructors: Sized {
 }
 
 /// Runs `op` over the field `F` and describes its result.
+// The companion's operators on borrowed elements are measured as written.
+#[allow(clippy::op_ref)]
 fn run<F>(op: &str) -> Option<String>
 where
     F: PrimeField + PrimeFieldExtras + Constructors + Ord + Hash + std::str::FromStr,
@@ -274,16 +288,21 @@ where
         // Variable time by contract: measured for the addresses, and so that a new branch in
         // them shows against the baseline.
         "vartime" => {
-            let (order, from_repr, power, zero, debug) = measure((a, b, a.to_repr()), |(a, b, r)| {
-                (
-                    a.cmp(&b) as i8,
-                    F::from_repr_vartime(r),
-                    a.pow_vartime(EXPONENT),
-                    a.is_zero_vartime(),
-                    format!("{a:?} {r:?}").len(),
-                )
-            });
-            format!("{order} {} {} {zero} {debug}", from_repr.map_or_else(String::new, |x| element(&x)), element(&power))
+            let (order, from_repr, power, zero, debug) =
+                measure((a, b, a.to_repr()), |(a, b, r)| {
+                    (
+                        a.cmp(&b) as i8,
+                        F::from_repr_vartime(r),
+                        a.pow_vartime(EXPONENT),
+                        a.is_zero_vartime(),
+                        format!("{a:?} {r:?}").len(),
+                    )
+                });
+            format!(
+                "{order} {} {} {zero} {debug}",
+                from_repr.map_or_else(String::new, |x| element(&x)),
+                element(&power)
+            )
         }
         "extras_ref_ops" => elements(&measure((a, b), |(a, b)| [&a + &b, &a - &b, &a * &b, -&a])),
         "extras_div" => elements(&measure((a, b), |(a, b)| {
@@ -293,12 +312,24 @@ where
             [a / b, a / &b, &a / &b, x, y]
         })),
         "extras_from_unsigned" => elements(&measure(
-            (0xd1u8, 0xd1b5u16, 0xd1b5_4a32u32, 0xd1b5_4a32_d192_ed03usize, true),
+            (
+                0xd1u8,
+                0xd1b5u16,
+                0xd1b5_4a32u32,
+                0xd1b5_4a32_d192_ed03usize,
+                true,
+            ),
             |(a, b, c, d, e)| [F::from(a), F::from(b), F::from(c), F::from(d), F::from(e)],
         )),
         "extras_from_u128" => element(&measure(u128::MAX / 3, F::from)),
         "extras_from_signed" => elements(&measure(
-            (-0x51i8, -0x51b5i16, -0x51b5_4a32i32, -0x51b5_4a32_d192_ed03i64, 0x51b5isize),
+            (
+                -0x51i8,
+                -0x51b5i16,
+                -0x51b5_4a32i32,
+                -0x51b5_4a32_d192_ed03i64,
+                0x51b5isize,
+            ),
             |(a, b, c, d, e)| [F::from(a), F::from(b), F::from(c), F::from(d), F::from(e)],
         )),
         "extras_from_i128" => element(&measure(i128::MIN / 3, F::from)),
@@ -308,9 +339,7 @@ where
             state.finish()
         })
         .to_string(),
-        "extras_display" => {
-            measure(a, |a| format!("{a} {a:x} {a:#X}").len()).to_string()
-        }
+        "extras_display" => measure(a, |a| format!("{a} {a:x} {a:#X}").len()).to_string(),
         "extras_from_decimal" => {
             let digits = a.to_string();
             let mut text = [0u8; 200];
@@ -336,7 +365,9 @@ where
                 limbs[i / 64] |= u64::from(bit) << (i % 64);
             }
             let n = bytes.len().div_ceil(8).min(16);
-            element(&measure(limbs, |limbs| F::from_canonical_limbs(&limbs[..n])))
+            element(&measure(limbs, |limbs| {
+                F::from_canonical_limbs(&limbs[..n])
+            }))
         }
         _ => return None,
     })
