@@ -1,4 +1,4 @@
-//! The measured fields, one line each. Every frame valgrind attributes to this file is code the
+//! The measured fields, one entry each. Every frame valgrind attributes to this file is code the
 //! derives emitted (their tokens carry the call-site spans of the derives, which are here);
 //! frames in `main.rs` are the harness. Each field has a module of its own, as the constants
 //! the derive emits are module-level items, and derives the companion too, so that its items
@@ -61,6 +61,14 @@ macro_rules! fields {
         #[PrimeFieldReprEndianness = $endianness]
         pub struct $name([u64; $limbs]);
     };
+    (@derive constant_time $name:ident $limbs:tt $modulus:tt $generator:tt $endianness:tt) => {
+        #[derive(zelvor::PrimeField, zelvor::PrimeFieldExtras)]
+        #[PrimeFieldArithmetic = "constant-time"]
+        #[PrimeFieldModulus = $modulus]
+        #[PrimeFieldGenerator = $generator]
+        #[PrimeFieldReprEndianness = $endianness]
+        pub struct $name([u64; $limbs]);
+    };
 }
 
 fields! {
@@ -74,4 +82,7 @@ fields! {
     fq: Fq(6) default,
         "4002409555221667393417789825735904156556882819939007885332058136124031650490837864442687629129015664037894272559787",
         "2", "big", "BLS12-381 base field, sqrt by one fixed power";
+    f9: F9(9) default,
+        "61832600374204890111579359998968343660974617541239075309025268940680182377063790266331521865025225087112371875976283612724830038623810953484774759679687015827205438231016879",
+        "13", "little", "a 575-bit prime, m - 1 = 2 times 24-bit primes, sqrt by one fixed power";
 }
