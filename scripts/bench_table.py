@@ -526,8 +526,8 @@ def main():
       "the expansion of one item as `zelvor-expand` prints it, after rustfmt. Instructions: "
       "`prime_field` of one expansion as valgrind counts them, which, unlike the times, no other "
       "load on the machine changes; of which checks: those of the parameter checks "
-      "(`parameter_warnings`: Baillie-PSW on m, the generator's orders), and the whole "
-      "entry's count over the rest.\n\n")
+      "(`check_params` and `parameter_warnings`: Baillie-PSW on m, the generator's orders), "
+      "and the whole entry's count over the rest.\n\n")
     w("| field | limbs | entry | instructions | of which checks | C ABI | heap peak | tokens | "
       "text | lines after rustfmt | wire result |\n")
     w("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n")

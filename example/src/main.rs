@@ -43,6 +43,7 @@ mod secp256k1 {
     #[PrimeFieldModulus = "115792089237316195423570985008687907853269984665640564039457584007908834671663"]
     #[PrimeFieldGenerator = "3"]
     #[PrimeFieldReprEndianness = "big"]
+    #[PrimeFieldExtrasWith = "serde, zeroize"]
     pub struct Fp([u64; 5]);
 }
 

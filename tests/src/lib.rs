@@ -62,6 +62,7 @@ macro_rules! field {
             #[PrimeFieldModulus = $modulus]
             #[PrimeFieldGenerator = $generator]
             #[PrimeFieldReprEndianness = $order]
+            #[PrimeFieldExtrasWith = "serde, zeroize"]
             pub struct $ty([u64; $limbs]);
 
             impl $crate::Described for $ty {

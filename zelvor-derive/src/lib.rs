@@ -37,7 +37,8 @@ pub fn prime_field(input: proc_macro::TokenStream) -> proc_macro::TokenStream {
         PrimeFieldModulus,
         PrimeFieldGenerator,
         PrimeFieldReprEndianness,
-        PrimeFieldExtrasSkip
+        PrimeFieldExtrasSkip,
+        PrimeFieldExtrasWith
     )
 )]
 pub fn prime_field_extras(input: proc_macro::TokenStream) -> proc_macro::TokenStream {

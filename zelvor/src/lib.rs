@@ -86,9 +86,9 @@
 //!   struct, adds the rest of a number type: `const fn` constructors from decimal text
 //!   and from canonical limbs for `const` and `static` items, `Display`, `LowerHex`,
 //!   `UpperHex`, `Hash`, `&a + &b`, `&a - &b`, `&a * &b`, `-&a`, `Div` and `DivAssign`
-//!   (panicking on a zero divisor), `From` every integer type and `bool`, and, following
-//!   this crate's `serde` and `zeroize` features, `Serialize`, `Deserialize` and
-//!   `Zeroize`. Generic code over such fields writes one bound, [`PrimeFieldExtras`].
+//!   (panicking on a zero divisor), `From` every integer type and `bool`, and, where the
+//!   struct asks with `#[PrimeFieldExtrasWith = "serde, zeroize"]` (which needs this
+//!   crate's features of those names), `Serialize`, `Deserialize` and `Zeroize`. Generic code over such fields writes one bound, [`PrimeFieldExtras`].
 //! - **One field per module**: the module-level constants have fixed names, so
 //!   a second derive in the same module fails ("the name `REPR_BYTES` is
 //!   defined multiple times"). Put each field in a module and re-export it.
@@ -177,7 +177,8 @@
 //! ([`helpers::legendre`], [`helpers::is_square`]). The `serde` feature adds
 //! `zelvor::serde::canonical`, which stores elements and representations as
 //! their canonical bytes, and serde's traits on the types of
-//! `#[derive(PrimeFieldExtras)]`; the `zeroize` feature adds `Zeroize` on those.
+//! `#[derive(PrimeFieldExtras)]` that ask for them with `PrimeFieldExtrasWith`; the `zeroize`
+//! feature does the same for `Zeroize`.
 //!
 //! The crate is `no_std` and allocates nothing, with or without the `serde`
 //! and `zeroize` features. The constant-time types come

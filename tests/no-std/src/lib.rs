@@ -18,6 +18,7 @@ use zelvor::{Field, PrimeField, PrimeFieldExtras};
 #[PrimeFieldModulus = "52435875175126190479447740508185965837690552500527637822603658699938581184513"]
 #[PrimeFieldGenerator = "7"]
 #[PrimeFieldReprEndianness = "little"]
+#[PrimeFieldExtrasWith = "serde, zeroize"]
 pub struct Scalar([u64; 4]);
 
 /// Evaluates the polynomial with the given coefficients (constant term first) at `x`.

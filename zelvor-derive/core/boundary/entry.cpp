@@ -29,20 +29,28 @@ Expansion compile_error_expansion(CompileError error) {
   return {std::move(tokens), {{Note::Level::Error, error.first, std::move(error.message)}}};
 }
 
-// The items `PrimeFieldExtrasSkip` leaves out, or the compile error about its value. Only the
-// first attribute is read; a second one is an error rather than silently passed over.
+// The items `PrimeFieldExtrasSkip` leaves out, or the compile error about its value.
 std::variant<ExtrasSkip, CompileError> extras_skip(const std::optional<Given>& given) {
   if (!given) return ExtrasSkip{};
-  if (!given->ignored.empty()) {
-    const SpanId second = given->ignored.front();
-    return CompileError{std::string(messages::kExtrasSkipTwice), second, second};
-  }
+  if (std::optional<CompileError> twice = repeated_attribute_error(*given)) return *twice;
   ExtrasSkipParse parsed = parse_extras_skip(given->text);
   if (parsed.unknown) {
     return CompileError{messages::unknown_extra(*parsed.unknown, extras_skip_names()), given->span,
                         given->span};
   }
   return std::move(parsed.skip);
+}
+
+// What `PrimeFieldExtrasWith` asks for, or the compile error about its value.
+std::variant<ExtrasWith, CompileError> extras_with(const std::optional<Given>& given) {
+  if (!given) return ExtrasWith{};
+  if (std::optional<CompileError> twice = repeated_attribute_error(*given)) return *twice;
+  ExtrasWithParse parsed = parse_extras_with(given->text);
+  if (parsed.unknown) {
+    return CompileError{messages::unknown_with(*parsed.unknown, extras_with_names()), given->span,
+                        given->span};
+  }
+  return parsed.with;
 }
 
 }  // namespace
@@ -60,7 +68,7 @@ Expansion prime_field(const Tokens& input) {
   // Resolves at the derive, like every identifier the generators create.
   Token repr = Token::ident(name.text + "Repr", kCallSite);
 
-  std::vector<ParamWarning> warnings = parameter_warnings(name.text, params);
+  std::vector<ParamWarning> warnings = parameter_warnings(name.text, params, check_params(params));
   // Each piece is built in turn, so the first one that fails is the one that stops the derive.
   std::vector<Tokens> pieces;
   pieces.reserve(4);
@@ -92,11 +100,18 @@ Expansion prime_field_extras(const Tokens& input) {
     // would only repeat it.
     return {};
   }
-  std::variant<ExtrasSkip, CompileError> skip = extras_skip(read_extras_skip(*item));
+  read_extras_attrs(*item, *params);
+  std::variant<ExtrasSkip, CompileError> skip = extras_skip(params->extras_skip);
   if (CompileError* error = std::get_if<CompileError>(&skip)) {
     return compile_error_expansion(std::move(*error));
   }
-  return {prime_field_extras_impl(item->ident, *params, std::get<ExtrasSkip>(skip)), {}};
+  std::variant<ExtrasWith, CompileError> with = extras_with(params->extras_with);
+  if (CompileError* error = std::get_if<CompileError>(&with)) {
+    return compile_error_expansion(std::move(*error));
+  }
+  return {prime_field_extras_impl(item->ident, *params, std::get<ExtrasSkip>(skip),
+                                  std::get<ExtrasWith>(with)),
+          {}};
 }
 
 }  // namespace zelvor

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <sstream>
 
-#include "emit/pow_fixed.hpp"
+#include "emit/sqrt.hpp"
 #include "front/params.hpp"
 #include "num/montgomery.hpp"
 #include "num/numtheory.hpp"
@@ -18,50 +18,31 @@ using numtheory::factor;
 using numtheory::generates;
 using numtheory::primality;
 
-ChainCost chain_cost(const BigUint& exponent) {
-  ChainCost cost;
-  for (const pow_fixed::Step& step : pow_fixed::steps(exponent)) {
-    ++(step.doubling() ? cost.squarings : cost.multiplications);
-  }
-  return cost;
-}
-
-Report analyse(std::string name, const Params& params) {
+Report analyse(std::string name, const Params& params, const ParamChecks& checks) {
   params.require_field_modulus();
   const BigUint& m = params.modulus.value;
-  const BigUint& generator = params.generator.value;
   Report r;
   r.name = std::move(name);
   r.modulus = m;
-  r.generator = generator;
+  r.generator = params.generator.value;
+  r.generator_residue = params.generator_residue;
   r.generator_span = params.generator.span;
-  r.bits = m.bits();
+  r.bits = params.modulus_bits;
   r.limbs = params.limbs;
-  r.shave_bits = 64 * r.limbs - r.bits;
+  r.shave_bits = params.shave_bits;
   r.s = params.s;
   r.t = params.t;
   r.sqrt = params.sqrt;
-  const BigUint m1 = m - 1;
+  r.inversion = chain_cost(params.inversion_exponent);
+  if (params.sqrt != SqrtForm::TonelliShanksOne) r.sqrt_chain = chain_cost(params.sqrt_exponent);
+  r.sqrt_rounds = sqrt_rounds_cost(params);
 
-  r.inversion = chain_cost(m - 2);
-  if (r.sqrt == SqrtForm::FixedPower) {
-    r.sqrt_chain = chain_cost((m + 1) >> 2);
-    r.sqrt_rounds = {0, 1};  // the check sqrt * sqrt == self
-  } else {
-    if (r.sqrt == SqrtForm::TonelliShanks) r.sqrt_chain = chain_cost((r.t - 1) >> 1);
-    // Round max_v squares b once, max_v - 2 times in its inner loop, and z once, and
-    // multiplies twice; x = self * w, b = x * w and the final check add three products.
-    const std::size_t s = r.s;
-    r.sqrt_rounds.squarings = 2 * s + (s - 1) * (s - 2) / 2;
-    r.sqrt_rounds.multiplications = 2 * s + 3;
-  }
-
-  r.primality = primality(m);
+  r.primality = checks.primality;
   if (!r.primality.prime()) return r;
 
-  const BigUint g = generator % m;
-  r.nonresidue = !g.is_zero() && exp(g, m1 >> 1, m) == m1;
-  r.group_order = factor(m1);
+  const BigUint& g = params.generator_residue;
+  r.nonresidue = checks.nonresidue;
+  r.group_order = factor(m - 1);
   std::vector<BigUint> primes;
   for (const auto& f : r.group_order->factors) primes.push_back(f.first);
   // Against every prime found, whether or not a composite part is left: a prime g misses is
@@ -69,12 +50,8 @@ Report analyse(std::string name, const Params& params) {
   const bool none_missed = generates(g, m, primes, &r.missed_factors);
   if (!r.group_order->complete()) return r;
   r.full_generator = none_missed;
-  // 2 is a non-residue's own: the search checks it by the Jacobi symbol.
-  std::vector<BigUint> odd;
-  for (const BigUint& q : primes) {
-    if (q != 2) odd.push_back(q);
-  }
-  r.smallest_generator = numtheory::smallest_generator(m, odd, std::nullopt, kGeneratorSearchBound);
+  r.smallest_generator = numtheory::smallest_generator(m, numtheory::odd_primes(std::move(primes)),
+                                                       std::nullopt, kGeneratorSearchBound);
   return r;
 }
 
@@ -162,10 +139,10 @@ std::string render(const Report& r, const std::string& where) {
     return o.str();
   }
   const std::string reduced =
-      r.generator >= r.modulus ? " (" + (r.generator % r.modulus).to_decimal() + " mod m)" : "";
-  const char* kind = (r.generator % r.modulus).is_zero() ? "zero, not a unit"
-                     : *r.nonresidue                     ? "a quadratic non-residue"
-                                                         : "a quadratic residue";
+      r.generator >= r.modulus ? " (" + r.generator_residue.to_decimal() + " mod m)" : "";
+  const char* kind = r.generator_residue.is_zero() ? "zero, not a unit"
+                     : *r.nonresidue               ? "a quadratic non-residue"
+                                                   : "a quadratic residue";
   line("generator g", g + reduced + ": " + kind);
   line("m - 1", factors_text(*r.group_order));
   if (!r.full_generator && r.missed_factors.empty()) {

@@ -13,6 +13,7 @@
 
 #include "front/params.hpp"
 #include "front/warnings.hpp"
+#include "num/addition_chain.hpp"
 #include "num/bigint.hpp"
 #include "num/numtheory.hpp"
 
@@ -24,11 +25,8 @@ using numtheory::Primality;
 // ---- Power chains ----------------------------------------------------------------------------
 
 // The cost of a straight-line power emitted for a fixed exponent.
-struct ChainCost {
-  std::size_t squarings = 0;
-  std::size_t multiplications = 0;
-};
-ChainCost chain_cost(const BigUint& exponent);
+using pow_fixed::chain_cost;
+using pow_fixed::ChainCost;
 
 // ---- The report ------------------------------------------------------------------------------
 
@@ -40,6 +38,7 @@ struct Report {
   std::string name;  // the struct's identifier
   BigUint modulus;
   BigUint generator;                  // as written (may be >= m)
+  BigUint generator_residue;          // g mod m
   SpanId generator_span = kCallSite;  // its literal
   std::size_t bits = 0;
   std::size_t limbs = 0;
@@ -60,9 +59,9 @@ struct Report {
   std::optional<std::uint32_t> smallest_generator;  // nullopt when none below the search bound
 };
 
-// Computes the report of the field `name` of `params`; throws the stop of a modulus that makes no
-// field.
-Report analyse(std::string name, const Params& params);
+// Computes the report of the field `name` of `params`, with the derive's `checks` of it; throws
+// the stop of a modulus that makes no field.
+Report analyse(std::string name, const Params& params, const ParamChecks& checks);
 // The report's lines, each indented by two blanks and ending in a newline. `where` is the
 // struct's location, for the heading.
 std::string render(const Report& report, const std::string& where);

@@ -275,9 +275,10 @@ class Expander {
     if (!expanded(site)) return false;
     // Read as the core read them, since the item expanded.
     const Params params = read_params(site.item);
-    const explain::Report report = explain::analyse(site.item.ident.text, params);
+    const ParamChecks checks = check_params(params);
+    const explain::Report report = explain::analyse(site.item.ident.text, params, checks);
     const std::vector<ParamWarning> warnings = parameter_warnings(
-        site.item.ident.text, params, explain::proven_smallest_generator(report));
+        site.item.ident.text, params, checks, explain::proven_smallest_generator(report));
     std::cout << explain::render(report, where(site.item.ident.span, site.derive_span))
               << std::flush;
     for (const ParamWarning& w : warnings) warn(w.span, site.derive_span, w.note);

@@ -174,12 +174,8 @@ Tokens sqr_impl(Tokens a, std::size_t limbs) {
   return out;
 }
 
-Tokens inv_impl(Tokens a, const BigUint& modulus) {
-  BigUint exponent = modulus - BigUint(2);
-  // With exponent 1 the chain's value is the base itself; for the base `self` that is a
-  // reference, so dereference it to make the block an element value.
-  Tokens base = exponent == BigUint(1) ? quote("*$a", {{"a", a}}) : a;
-  Tokens chain = pow_fixed::generate(base, std::move(exponent));
+Tokens inv_impl(Tokens a, const BigUint& exponent) {
+  Tokens chain = pow_fixed::power_of_reference(a, exponent);
   return quote(R"rs(
     use ::zelvor::derive::subtle::ConstantTimeEq;
     let inv = { $chain };

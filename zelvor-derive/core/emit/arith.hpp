@@ -21,8 +21,8 @@ Tokens mont_impl(std::size_t limbs);
 Tokens mul_impl(Tokens a, Tokens b, std::size_t limbs);
 // The body of `square`.
 Tokens sqr_impl(Tokens a, std::size_t limbs);
-// The body of `invert`.
-Tokens inv_impl(Tokens a, const BigUint& modulus);
+// The body of `invert`: the power by `exponent` (the record's m - 2). Throws Stop for 0.
+Tokens inv_impl(Tokens a, const BigUint& exponent);
 // `impl $Name { cmp_native … mont_reduce }`.
 Tokens inherent_impl(const Token& name, Tokens reduce_params, Tokens reduce_body);
 

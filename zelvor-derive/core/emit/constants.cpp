@@ -35,7 +35,7 @@ Tokens prime_field_constants(const Token& name, const Params& params) {
   params.require_field_modulus();
   const BigUint& m = params.modulus.value;
   const std::size_t limbs = params.limbs;
-  const FieldConstants c = field_constants(m, params.generator.value, limbs, params.s, params.t);
+  const FieldConstants c = field_constants(m, params.generator.value, params.r, params.s, params.t);
   const std::size_t bytes = repr_bytes(limbs);
   const std::vector<std::uint8_t> modulus_bytes =
       ReprEndianness(ReprEndianness::Little).modulus_repr(m, bytes);
@@ -103,17 +103,17 @@ Tokens prime_field_constants(const Token& name, const Params& params) {
           {"modulus_str", string_lit(modulus_str)},
           {"modulus_bits_doc",
            raw_string_lit(" The number of bits needed to represent the modulus.")},
-          {"modulus_bits", u32_lit(c.modulus_bits)},
+          {"modulus_bits", u32_lit(params.modulus_bits)},
           {"repr_shave_bits_doc1",
            raw_string_lit(" The number of bits that must be shaved from the beginning of")},
           {"repr_shave_bits_doc2", raw_string_lit(" the representation when randomly sampling.")},
-          {"repr_shave_bits", u32_lit(c.repr_shave_bits)},
+          {"repr_shave_bits", u32_lit(params.shave_bits)},
           {"r_doc", raw_string_lit(" 2^{limbs*64} mod m")},
-          {"r", biguint_to_u64_vec(c.r, limbs)},
+          {"r", biguint_to_u64_vec(params.r, limbs)},
           {"r2_doc", raw_string_lit(" 2^{limbs*64*2} mod m")},
-          {"r2", biguint_to_u64_vec(c.r2, limbs)},
+          {"r2", biguint_to_u64_vec(params.r2, limbs)},
           {"inv_doc", raw_string_lit(" -(m^{-1} mod m) mod m")},
-          {"inv", u64_lit(c.inv)},
+          {"inv", u64_lit(params.inv)},
           {"two_inv_doc", raw_string_lit(" 2^{-1} mod m")},
           {"two_inv", biguint_to_u64_vec(c.two_inv, limbs)},
           {"generator_doc1",

@@ -363,7 +363,7 @@ Tokens prime_field_impl(const Token& name, const Token& repr, const Params& para
   Tokens reduce_params_list = reduce_params(limbs);
   Tokens square_body = sqr_impl(self_tokens, limbs);
   Tokens mul_body = mul_impl(self_tokens, other_tokens, limbs);
-  Tokens invert_body = inv_impl(self_tokens, params.modulus.value);
+  Tokens invert_body = inv_impl(self_tokens, params.inversion_exponent);
   Tokens reduce_body = mont_impl(limbs);
   Tokens self_reduce_args = mont_reduce_params(self_tokens, limbs);
   Tokens other_reduce_args = mont_reduce_params(other_tokens, limbs);

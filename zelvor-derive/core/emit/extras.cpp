@@ -6,14 +6,13 @@
 // const constructors are computed here and emitted as literals for the same reason.
 #include "emit/extras.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "emit/constants.hpp"
-#include "num/field_constants.hpp"
-#include "num/montgomery.hpp"
 #include "text/template.hpp"
 
 namespace zelvor {
@@ -68,18 +67,54 @@ std::vector<std::string> skip_names() {
   return out;
 }
 
+// The names `PrimeFieldExtrasWith` takes: the optional crates whose traits it implements.
+std::vector<std::string> with_names() { return {"serde", "zeroize"}; }
+
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// A comma-separated list of names of `known`, blanks around each, empty entries passed over.
+struct NameList {
+  std::vector<std::string> names;
+  std::optional<std::string> unknown;  // the first entry that is none of them, if any
+};
+
+NameList parse_names(std::string_view text, const std::vector<std::string>& known) {
+  NameList out;
+  while (true) {
+    const std::size_t comma = text.find(',');
+    std::string_view entry = text.substr(0, comma);
+    while (!entry.empty() && is_blank(entry.front())) entry.remove_prefix(1);
+    while (!entry.empty() && is_blank(entry.back())) entry.remove_suffix(1);
+    if (!entry.empty()) {
+      // Blanks only around a name: `Has h` names nothing, rather than `Hash`.
+      if (std::find(known.begin(), known.end(), entry) == known.end()) {
+        out.unknown = std::string(entry);
+        return out;
+      }
+      out.names.emplace_back(entry);
+    }
+    if (comma == std::string_view::npos) return out;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+std::string comma_list(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& k : names) {
+    if (!out.empty()) out += ", ";
+    out += k;
+  }
+  return out;
+}
+
 // `::zelvor::derive::extras::Montgomery { modulus: [...], r2: [...], inv: ... }`.
-Tokens montgomery_constants(const BigUint& modulus, std::size_t limbs) {
-  const BigUint r = montgomery_radix(modulus, limbs);
-  const std::uint64_t inv = Montgomery::neg_inverse(biguint_to_real_u64_vec(modulus, limbs)[0]);
+Tokens montgomery_constants(const Params& params) {
   return quote(R"rs(
     ::zelvor::derive::extras::Montgomery { modulus: $modulus, r2: $r2, inv: $inv }
   )rs",
-               {{"modulus", biguint_to_u64_vec(modulus, limbs)},
-                {"r2", biguint_to_u64_vec(r * r % modulus, limbs)},
-                {"inv", u64_lit(inv)}});
+               {{"modulus", biguint_to_u64_vec(params.modulus.value, params.limbs)},
+                {"r2", biguint_to_u64_vec(params.r2, params.limbs)},
+                {"inv", u64_lit(params.inv)}});
 }
 
 }  // namespace
@@ -91,34 +126,25 @@ bool ExtrasSkip::skips(std::string_view name) const {
 
 ExtrasSkipParse parse_extras_skip(std::string_view text) {
   ExtrasSkipParse out;
-  while (true) {
-    const std::size_t comma = text.find(',');
-    std::string_view entry = text.substr(0, comma);
-    while (!entry.empty() && is_blank(entry.front())) entry.remove_prefix(1);
-    while (!entry.empty() && is_blank(entry.back())) entry.remove_suffix(1);
-    if (!entry.empty()) {
-      // Blanks only around a name: `Has h` names nothing, rather than `Hash`.
-      bool known = false;
-      for (const std::string& k : skip_names()) known = known || k == entry;
-      if (!known) {
-        out.unknown = std::string(entry);
-        return out;
-      }
-      out.skip.add(std::string(entry));
-    }
-    if (comma == std::string_view::npos) return out;
-    text.remove_prefix(comma + 1);
-  }
-}
-
-std::string extras_skip_names() {
-  std::string out;
-  for (const std::string& k : skip_names()) {
-    if (!out.empty()) out += ", ";
-    out += k;
-  }
+  NameList list = parse_names(text, skip_names());
+  for (std::string& name : list.names) out.skip.add(std::move(name));
+  out.unknown = std::move(list.unknown);
   return out;
 }
+
+std::string extras_skip_names() { return comma_list(skip_names()); }
+
+ExtrasWithParse parse_extras_with(std::string_view text) {
+  ExtrasWithParse out;
+  NameList list = parse_names(text, with_names());
+  for (const std::string& name : list.names) {
+    (name == "serde" ? out.with.serde : out.with.zeroize) = true;
+  }
+  out.unknown = std::move(list.unknown);
+  return out;
+}
+
+std::string extras_with_names() { return comma_list(with_names()); }
 
 Tokens extras_marker(const Token& name) {
   // At the derive's own name, where a missing `PrimeField` beside it is reported.
@@ -128,7 +154,7 @@ Tokens extras_marker(const Token& name) {
 
 Tokens const_constructors(const Token& name, const Params& params, const ExtrasSkip& skip) {
   const std::size_t limbs = params.limbs;
-  const Tokens constants = montgomery_constants(params.modulus.value, limbs);
+  const Tokens constants = montgomery_constants(params);
   Tokens methods;
   if (!skip.skips("from_decimal")) {
     append(methods, quote(R"rs(
@@ -210,7 +236,7 @@ Tokens from_str_impl(const Token& name, const Params& params, const ExtrasSkip& 
       }
     }
   )rs",
-      {{"Name", name}, {"constants", montgomery_constants(params.modulus.value, params.limbs)}});
+      {{"Name", name}, {"constants", montgomery_constants(params)}});
 }
 
 Tokens reference_operators(const Token& name, const ExtrasSkip& skip) {
@@ -309,7 +335,7 @@ Tokens division(const Token& name, const ExtrasSkip& skip) {
 
 Tokens integer_conversions(const Token& name, const ExtrasSkip& skip) {
   const Template from(R"rs(
-    impl From<$T> for $Name {
+    impl ::core::convert::From<$T> for $Name {
       #[inline]
       fn from(v: $T) -> $Name {
         ::zelvor::derive::extras::$helper($argument)
@@ -327,20 +353,26 @@ Tokens integer_conversions(const Token& name, const ExtrasSkip& skip) {
   return out;
 }
 
-Tokens feature_impls(const Token& name, const ExtrasSkip& skip) {
+Tokens feature_impls(const Token& name, const ExtrasSkip& skip, const ExtrasWith& with) {
   const Template call("::zelvor::derive::extras::$macro!($Name);");
-  const std::pair<const char*, const char*> macros[] = {{"Serialize", "serialize_impl"},
-                                                        {"Deserialize", "deserialize_impl"},
-                                                        {"Zeroize", "zeroize_impl"}};
+  struct Impl {
+    const char* trait;
+    const char* macro;
+    bool asked;
+  };
+  const Impl impls[] = {{"Serialize", "serialize_impl", with.serde},
+                        {"Deserialize", "deserialize_impl", with.serde},
+                        {"Zeroize", "zeroize_impl", with.zeroize}};
   Tokens out;
-  for (auto [trait, macro] : macros) {
-    if (skip.skips(trait)) continue;
-    call.fill_into(out, {{"Name", name}, {"macro", Token::ident(macro)}});
+  for (const Impl& i : impls) {
+    if (!i.asked || skip.skips(i.trait)) continue;
+    call.fill_into(out, {{"Name", name}, {"macro", Token::ident(i.macro)}});
   }
   return out;
 }
 
-Tokens prime_field_extras_impl(const Token& name, const Params& params, const ExtrasSkip& skip) {
+Tokens prime_field_extras_impl(const Token& name, const Params& params, const ExtrasSkip& skip,
+                               const ExtrasWith& with) {
   std::vector<Tokens> pieces;
   pieces.reserve(9);
   pieces.push_back(extras_marker(name));
@@ -351,7 +383,7 @@ Tokens prime_field_extras_impl(const Token& name, const Params& params, const Ex
   pieces.push_back(reference_operators(name, skip));
   pieces.push_back(division(name, skip));
   pieces.push_back(integer_conversions(name, skip));
-  pieces.push_back(feature_impls(name, skip));
+  pieces.push_back(feature_impls(name, skip, with));
   return concat(std::move(pieces));
 }
 

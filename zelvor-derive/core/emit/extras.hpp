@@ -37,6 +37,22 @@ ExtrasSkipParse parse_extras_skip(std::string_view text);
 // The names `PrimeFieldExtrasSkip` takes, comma-separated, for the error about another.
 std::string extras_skip_names();
 
+// What `PrimeFieldExtrasWith` asks for: the traits of optional crates, which the companion
+// implements only when asked, so that a feature of zelvor's turned on by another crate of the
+// build never changes what it emits.
+struct ExtrasWith {
+  bool serde = false;    // Serialize and Deserialize
+  bool zeroize = false;  // Zeroize
+};
+// Its value: `serde` and `zeroize`, comma-separated, as `PrimeFieldExtrasSkip`'s names are.
+struct ExtrasWithParse {
+  ExtrasWith with;
+  std::optional<std::string> unknown;
+};
+ExtrasWithParse parse_extras_with(std::string_view text);
+// The names `PrimeFieldExtrasWith` takes, comma-separated.
+std::string extras_with_names();
+
 // `impl ::zelvor::derive::extras::ExtrasDerived for $Name {}`: the one item that needs
 // `PrimeField` on the struct, so that without it there is one error.
 Tokens extras_marker(const Token& name);
@@ -55,11 +71,12 @@ Tokens reference_operators(const Token& name, const ExtrasSkip& skip);
 Tokens division(const Token& name, const ExtrasSkip& skip);
 // From for the integer types other than u64, and bool.
 Tokens integer_conversions(const Token& name, const ExtrasSkip& skip);
-// The calls of zelvor's macros that implement serde's traits and Zeroize when zelvor's features
-// ask for them.
-Tokens feature_impls(const Token& name, const ExtrasSkip& skip);
+// The calls of zelvor's macros that implement serde's traits and Zeroize, for what `with` asks
+// and `skip` keeps; each call is a compile error naming zelvor's feature when it is off.
+Tokens feature_impls(const Token& name, const ExtrasSkip& skip, const ExtrasWith& with);
 
 // Every item of the companion derive, in output order.
-Tokens prime_field_extras_impl(const Token& name, const Params& params, const ExtrasSkip& skip);
+Tokens prime_field_extras_impl(const Token& name, const Params& params, const ExtrasSkip& skip,
+                               const ExtrasWith& with);
 
 }  // namespace zelvor

@@ -1,29 +1,18 @@
-// Straight-line powers with fixed exponents, from addition chains.
+// Straight-line powers with fixed exponents, from the addition chains of num/addition_chain.hpp.
 #pragma once
 
-#include <cstddef>
-#include <vector>
-
+#include "num/addition_chain.hpp"
 #include "num/bigint.hpp"
 #include "text/tokens.hpp"
 
 namespace zelvor::pow_fixed {
 
-// How chain element i is formed: c[i] = c[left] + c[right]; a doubling when left == right.
-struct Step {
-  std::size_t left = 0;
-  std::size_t right = 0;
-  bool doubling() const { return left == right; }
-};
-
-// The continued-fraction chain with the dichotomic strategy: 1, ..., e. Throws Stop for e = 0.
-std::vector<BigUint> chain(const BigUint& e);
-// Steps 1..L of the chain for e, each by the first (left, right) pair in search order.
-std::vector<Step> steps(const BigUint& e);
-
 // The letter of a chain's temporaries `t0`, `t1`, … (get_temp in tokens.hpp).
 constexpr char kChainTemp = 't';
 // `let t0 = $base; let t1 = t0.square(); …` and the last temporary as the final expression.
 Tokens generate(const Tokens& base, BigUint exponent);
+// The power of the element behind `reference` (`self`, say), as a block's statements and value:
+// for exponent 1 the value is the element itself, dereferenced.
+Tokens power_of_reference(const Tokens& reference, const BigUint& exponent);
 
 }  // namespace zelvor::pow_fixed

@@ -10,21 +10,14 @@
 namespace zelvor {
 namespace {
 
-// The chain for `exponent` on `self`. A chain of exponent 1 is just its base, and `self` is a
-// reference there, so the base is dereferenced to give the block an element value.
-Tokens power_of_self(const BigUint& exponent) {
-  Tokens base = exponent == 1 ? quote("*self") : quote("self");
-  return pow_fixed::generate(base, exponent);
-}
-
 // m = 3 (mod 4): the root is self^((m + 1) / 4) when one exists.
-Tokens sqrt_fixed_power(const BigUint& modulus) {
+Tokens sqrt_fixed_power(const BigUint& exponent) {
   return quote(R"rs(
     use ::zelvor::derive::subtle::ConstantTimeEq;
     let sqrt = { $chain };
     ::zelvor::derive::subtle::CtOption::new(sqrt, (sqrt * &sqrt).ct_eq(self),)
   )rs",
-               {{"chain", power_of_self((modulus + 1) >> 2)}});
+               {{"chain", pow_fixed::power_of_reference(quote("self"), exponent)}});
 }
 
 // Tonelli-Shanks with loop bounds fixed by S and every value-dependent choice a selection;
@@ -66,13 +59,23 @@ Tokens sqrt_tonelli_shanks(const Token& name, Tokens w_expr) {
 Tokens sqrt_impl(const Token& name, const Params& params) {
   switch (params.sqrt) {
     case SqrtForm::FixedPower:
-      return sqrt_fixed_power(params.modulus.value);
+      return sqrt_fixed_power(params.sqrt_exponent);
     case SqrtForm::TonelliShanks:
-      return sqrt_tonelli_shanks(name, power_of_self((params.t - 1) >> 1));
+      return sqrt_tonelli_shanks(
+          name, pow_fixed::power_of_reference(quote("self"), params.sqrt_exponent));
     case SqrtForm::TonelliShanksOne:
       return sqrt_tonelli_shanks(name, quote("$Name::ONE", {{"Name", name}}));
   }
   throw Stop("internal error: no such form of sqrt");
+}
+
+pow_fixed::ChainCost sqrt_rounds_cost(const Params& params) {
+  // The fixed power's check: sqrt * sqrt == self.
+  if (params.sqrt == SqrtForm::FixedPower) return {0, 1};
+  // Round max_v squares b once, max_v - 2 times in its inner loop, and z once, and multiplies
+  // twice; x = self * w, b = x * w and the final check add three products.
+  const std::size_t s = params.s;
+  return {2 * s + (s - 1) * (s - 2) / 2, 2 * s + 3};
 }
 
 }  // namespace zelvor

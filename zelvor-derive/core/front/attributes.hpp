@@ -17,11 +17,21 @@ inline constexpr std::string_view kReprEndianness = "PrimeFieldReprEndianness";
 // In the order the shim declares them.
 inline constexpr std::array<std::string_view, 3> kHelpers = {kModulus, kGenerator, kReprEndianness};
 
-// The companion derive reads the same three, and its own opt-out list. It declares all four, so
-// that without `PrimeField` beside it the three are still known attributes.
+// The companion derive reads the same three, its own opt-out list and the list of optional
+// crates' traits it is asked for. It declares all five, so that without `PrimeField` beside it
+// the three are still known attributes.
 inline constexpr std::string_view kExtrasDerive = "PrimeFieldExtras";
 inline constexpr std::string_view kExtrasSkip = "PrimeFieldExtrasSkip";
-inline constexpr std::array<std::string_view, 4> kExtrasHelpers = {kModulus, kGenerator,
-                                                                   kReprEndianness, kExtrasSkip};
+inline constexpr std::string_view kExtrasWith = "PrimeFieldExtrasWith";
+inline constexpr std::array<std::string_view, 5> kExtrasHelpers = {
+    kModulus, kGenerator, kReprEndianness, kExtrasSkip, kExtrasWith};
+
+// What a later attribute of a name already given draws; the first one counts either way. A
+// second list of the companion's is an error rather than a warning: what it names would be
+// passed over without a word of its own.
+enum class Repeated { Warning, Error };
+constexpr Repeated repeated_rule(std::string_view name) {
+  return name == kExtrasSkip || name == kExtrasWith ? Repeated::Error : Repeated::Warning;
+}
 
 }  // namespace zelvor::attributes

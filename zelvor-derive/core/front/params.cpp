@@ -1,11 +1,16 @@
 // Reading the helper attributes into the parameter record, and the facts that follow from them.
 #include "front/params.hpp"
 
+#include <cstdint>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "front/attributes.hpp"
 #include "front/literals.hpp"
+#include "front/meta.hpp"
+#include "num/field_constants.hpp"
+#include "num/montgomery.hpp"
 #include "text/messages.hpp"
 #include "text/stop.hpp"
 
@@ -77,6 +82,15 @@ Params::Params(Attr<BigUint> modulus_in, Attr<BigUint> generator_in,
   limbs = limb_count(m);
   field_modulus = m.is_odd() && m > 2;
   if (!field_modulus) return;
+  generator_residue = generator.value % m;
+  // The bit counts are 32-bit numbers, like MODULUS_BITS.
+  if (limbs > std::numeric_limits<std::uint32_t>::max() / 64) {
+    throw Stop(std::string(messages::kMultiplyOverflow));
+  }
+  const std::uint32_t limb_bits = static_cast<std::uint32_t>(limbs) * 64;
+  modulus_bits = biguint_num_bits(m);
+  if (modulus_bits > limb_bits) throw Stop(std::string(messages::kSubtractOverflow));
+  shave_bits = limb_bits - modulus_bits;
   t = m - 1;
   while (t.is_even()) {
     t >>= 1;
@@ -85,6 +99,27 @@ Params::Params(Attr<BigUint> modulus_in, Attr<BigUint> generator_in,
   sqrt = s == 1   ? SqrtForm::FixedPower
          : t == 1 ? SqrtForm::TonelliShanksOne
                   : SqrtForm::TonelliShanks;
+  inversion_exponent = m - 2;
+  switch (sqrt) {
+    case SqrtForm::FixedPower:
+      sqrt_exponent = (m + 1) >> 2;
+      break;
+    case SqrtForm::TonelliShanks:
+      sqrt_exponent = (t - 1) >> 1;
+      break;
+    case SqrtForm::TonelliShanksOne:
+      break;
+  }
+  r = montgomery_radix(m, limbs);
+  r2 = r * r % m;
+  inv = Montgomery::neg_inverse(biguint_to_real_u64_vec(m, limbs)[0]);
+}
+
+std::vector<const Given*> Params::given() const {
+  std::vector<const Given*> out = {&modulus, &generator, &endianness};
+  if (extras_skip) out.push_back(&*extras_skip);
+  if (extras_with) out.push_back(&*extras_with);
+  return out;
 }
 
 void Params::require_field_modulus() const {
@@ -99,11 +134,15 @@ Params read_params(const Item& item) {
   return Params(std::move(modulus), std::move(generator), std::move(endianness));
 }
 
-std::optional<Given> read_extras_skip(const Item& item) {
-  std::optional<Found> found = fetch_attr(attributes::kExtrasSkip, meta_attrs(item.attrs));
-  if (!found) return std::nullopt;
-  return Given{attributes::kExtrasSkip, found->span, std::move(found->value),
-               std::move(found->others)};
+void read_extras_attrs(const Item& item, Params& params) {
+  const std::vector<MetaAttr> metas = meta_attrs(item.attrs);
+  auto optional = [&](std::string_view name) -> std::optional<Given> {
+    std::optional<Found> found = fetch_attr(name, metas);
+    if (!found) return std::nullopt;
+    return Given{name, found->span, std::move(found->value), std::move(found->others)};
+  };
+  params.extras_skip = optional(attributes::kExtrasSkip);
+  params.extras_with = optional(attributes::kExtrasWith);
 }
 
 Params params_of(BigUint modulus, BigUint generator, ReprEndianness endianness) {

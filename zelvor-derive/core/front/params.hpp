@@ -50,15 +50,33 @@ struct Params {
   std::size_t limbs = 1;
 
   // Whether the modulus can make a field at all: Montgomery arithmetic needs it odd, the
-  // constants need a field, so above 2. The rest is set only when it can.
+  // constants need a field, so above 2. The rest is set only when it can; each is computed here
+  // once, and the emitters, the warnings and zelvor-expand --explain read it from here.
   bool field_modulus = false;
-  std::uint32_t s = 0;  // m - 1 = 2^s * t, t odd
+  BigUint generator_residue;       // g mod m
+  std::uint32_t modulus_bits = 0;  // MODULUS_BITS
+  std::uint32_t shave_bits = 0;    // REPR_SHAVE_BITS: 64 limbs - modulus_bits
+  std::uint32_t s = 0;             // m - 1 = 2^s * t, t odd
   BigUint t;
   SqrtForm sqrt = SqrtForm::FixedPower;
+  // The exponents of the emitted fixed powers: `invert` is self^(m - 2); `sqrt` raises self to
+  // (m + 1) / 4 for a fixed power, to (t - 1) / 2 for w in Tonelli-Shanks, and to nothing when
+  // w is ONE (sqrt_exponent 0).
+  BigUint inversion_exponent;
+  BigUint sqrt_exponent;
+  // Montgomery's constants: R = 2^(64 limbs) mod m, R^2 mod m, and -(m^-1) mod 2^64.
+  BigUint r;
+  BigUint r2;
+  std::uint64_t inv = 0;
 
-  // The attributes in the order of attributes::kHelpers, for what concerns each one alike
-  // (a second one given).
-  std::vector<const Given*> given() const { return {&modulus, &generator, &endianness}; }
+  // The companion derive's own attributes, when it has read them (read_extras_attrs); the main
+  // derive never reads them.
+  std::optional<Given> extras_skip;  // PrimeFieldExtrasSkip
+  std::optional<Given> extras_with;  // PrimeFieldExtrasWith
+
+  // The attributes given, in the order of attributes::kExtrasHelpers, for what concerns each
+  // one alike: a second one given (front/warnings.hpp's repeated_attributes).
+  std::vector<const Given*> given() const;
 
   // Throws the stop of a modulus that makes no field, at its literal; after the shape checks,
   // so that a struct of the wrong shape gets its compile error first.
@@ -71,11 +89,11 @@ struct Params {
 // byte order that is neither "big" nor "little" (each at the attribute's value).
 Params read_params(const Item& item);
 
-// The companion derive's `PrimeFieldExtrasSkip` as `item` gives it: nullopt when it is not
-// given. Throws Stop("attribute PrimeFieldExtrasSkip should be a string") at its value for any
-// other shape. Read apart from the record, after the checks the main derive reports too, since
-// the companion stays quiet where the main derive stops.
-std::optional<Given> read_extras_skip(const Item& item);
+// Reads the companion derive's own attributes from `item` into `params.extras_skip` and
+// `params.extras_with` (each nullopt when it is not given). Reading one throws Stop("attribute
+// {name} should be a string") at its value for any other shape. Read after the checks the main
+// derive reports too, since the companion stays quiet where the main derive stops.
+void read_extras_attrs(const Item& item, Params& params);
 
 // The record for values with no attributes behind them (every span the call site), as tests and
 // benchmarks call the emitters.

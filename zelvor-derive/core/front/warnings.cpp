@@ -7,45 +7,13 @@
 #include <optional>
 #include <string_view>
 
+#include "front/attributes.hpp"
 #include "num/numtheory.hpp"
 #include "text/messages.hpp"
 #include "text/tokens.hpp"
 
 namespace zelvor {
 namespace {
-
-// The primes of m - 1 the derive checks the orders against: the smallest odd ones below the
-// trial bound, at most kMaxOrderPrimes of them (the checks cost about the product's bits per
-// halving of the list), and, when asked for and none was dropped, what is left if it is prime.
-// 2 is the residue check.
-constexpr std::size_t kMaxOrderPrimes = 16;
-
-struct GroupPrimes {
-  std::vector<BigUint> odd;
-  std::optional<BigUint> cofactor;
-  bool complete = false;  // all of them
-};
-
-GroupPrimes group_primes(const BigUint& m, bool with_cofactor) {
-  numtheory::TrialDivision trial = numtheory::trial_divide(m - 1, kWarnTrialBound);
-  GroupPrimes out;
-  bool dropped = false;
-  for (BigUint& q : trial.primes) {
-    if (q == 2) continue;
-    if (out.odd.size() == kMaxOrderPrimes) {
-      dropped = true;
-      break;
-    }
-    out.odd.push_back(std::move(q));
-  }
-  if (dropped) return out;
-  out.complete = trial.rest == 1;
-  if (with_cofactor && !out.complete && numtheory::is_probable_prime(trial.rest)) {
-    out.cofactor = std::move(trial.rest);
-    out.complete = true;
-  }
-  return out;
-}
 
 // What to write instead of a generator that does not generate, for a prime m: the smallest
 // non-residue in no subgroup found, named a generator when m - 1 is fully factored. A candidate
@@ -54,15 +22,21 @@ GroupPrimes group_primes(const BigUint& m, bool with_cofactor) {
 // The candidates stop below a bound too; a prime's smallest non-residue is far below it.
 constexpr std::uint32_t kMaxSuggestion = 1u << 12;
 
-std::string suggestion(const BigUint& m) {
+std::string suggestion(const BigUint& m, const ParamChecks& checks) {
   const std::size_t limbs = m.limbs().size();
   const std::size_t max_powers = std::clamp<std::size_t>(2048 / (limbs * limbs), 2, 16);
-  const GroupPrimes primes = group_primes(m, true);
-  // The cofactor's exponent (m - 1) / P is the short, smooth part of m - 1.
+  // What is left of m - 1 completes it when it is prime; its exponent (m - 1) / P is then the
+  // short, smooth part of m - 1.
+  bool complete = checks.all_small && checks.rest == 1;
+  std::optional<BigUint> cofactor;
+  if (checks.all_small && !complete && numtheory::is_probable_prime(checks.rest)) {
+    cofactor = checks.rest;
+    complete = true;
+  }
   const std::optional<std::uint32_t> c =
-      numtheory::smallest_generator(m, primes.odd, primes.cofactor, kMaxSuggestion, max_powers);
+      numtheory::smallest_generator(m, checks.order_primes, cofactor, kMaxSuggestion, max_powers);
   if (!c) return std::string(messages::kWriteAnyGenerator);
-  return messages::write_generator(*c, primes.complete);
+  return messages::write_generator(*c, complete);
 }
 
 }  // namespace
@@ -90,16 +64,15 @@ namespace {
 // What the generator of a field with a prime modulus draws: a generator that is 0 or not below
 // m, then one that is a square or misses a subgroup of `missed`, each saying what to write
 // instead.
-void generator_warnings(const std::string& name, const Params& params,
-                        const std::vector<BigUint>& missed,
+void generator_warnings(const std::string& name, const Params& params, const ParamChecks& checks,
                         std::optional<std::uint32_t> smallest_generator,
                         std::vector<ParamWarning>& out) {
   const BigUint& m = params.modulus.value;
   const BigUint& generator = params.generator.value;
-  const BigUint g = generator % m;
+  const BigUint& g = params.generator_residue;
   const bool zero = g.is_zero();
-  const bool residue = !zero && numtheory::jacobi(g, m) == 1;
-  const bool misses = !zero && !missed.empty();
+  const bool residue = !zero && !checks.nonresidue;
+  const bool misses = !zero && !checks.missed.empty();
   const auto warn = [&](ParamWarning::Kind kind, std::string note) {
     out.push_back(
         {std::string(params.generator.name), params.generator.span, std::move(note), kind});
@@ -110,8 +83,8 @@ void generator_warnings(const std::string& name, const Params& params,
          messages::generator_not_below(written, name, g.to_decimal()));
   }
   if (!zero && !residue && !misses) return;
-  const std::string fix =
-      smallest_generator ? messages::write_generator(*smallest_generator, true) : suggestion(m);
+  const std::string fix = smallest_generator ? messages::write_generator(*smallest_generator, true)
+                                             : suggestion(m, checks);
   // A fixed power needs no generator.
   const bool tonelli_shanks = params.sqrt != SqrtForm::FixedPower;
   if (zero) {
@@ -122,27 +95,42 @@ void generator_warnings(const std::string& name, const Params& params,
          messages::residue_generator(written, name, tonelli_shanks, fix));
   } else {
     warn(ParamWarning::Kind::SubgroupGenerator,
-         messages::subgroup_generator(written, name, decimal_list(missed), fix));
+         messages::subgroup_generator(written, name, decimal_list(checks.missed), fix));
   }
 }
 
 }  // namespace
 
+ParamChecks check_params(const Params& params) {
+  const BigUint& m = params.modulus.value;
+  ParamChecks out;
+  numtheory::TrialDivision trial = numtheory::trial_divide(m - 1, kWarnTrialBound);
+  out.order_primes = numtheory::odd_primes(std::move(trial.primes));
+  out.all_small = out.order_primes.size() <= kMaxOrderPrimes;
+  if (!out.all_small) out.order_primes.resize(kMaxOrderPrimes);
+  out.rest = std::move(trial.rest);
+  numtheory::FieldCheck check =
+      numtheory::check_field(m, params.generator_residue, out.order_primes);
+  out.primality = check.primality;
+  out.missed = std::move(check.missed);
+  if (out.primality.prime()) out.nonresidue = numtheory::jacobi(params.generator_residue, m) == -1;
+  return out;
+}
+
 std::vector<ParamWarning> parameter_warnings(std::string_view struct_name, const Params& params,
+                                             const ParamChecks& checks,
                                              std::optional<std::uint32_t> smallest_generator) {
   std::vector<ParamWarning> out;
   const std::string name(struct_name);
-  const BigUint& m = params.modulus.value;
-  const numtheory::FieldCheck check =
-      numtheory::check_field(m, params.generator.value % m, group_primes(m, false).odd);
-  if (check.primality.prime()) {
-    generator_warnings(name, params, check.missed, smallest_generator, out);
+  if (checks.primality.prime()) {
+    generator_warnings(name, params, checks, smallest_generator, out);
   } else {
     out.push_back({std::string(params.modulus.name), params.modulus.span,
-                   messages::composite_modulus(name, composite_reason(check.primality)),
+                   messages::composite_modulus(name, composite_reason(checks.primality)),
                    ParamWarning::Kind::CompositeModulus});
   }
   for (const Given* given : params.given()) {
+    if (attributes::repeated_rule(given->name) != attributes::Repeated::Warning) continue;
     const std::string helper(given->name);
     const std::string used = string_lit(given->text).text;
     for (const SpanId span : given->ignored) {
@@ -151,6 +139,13 @@ std::vector<ParamWarning> parameter_warnings(std::string_view struct_name, const
     }
   }
   return out;
+}
+
+std::optional<CompileError> repeated_attribute_error(const Given& given) {
+  if (attributes::repeated_rule(given.name) != attributes::Repeated::Error) return std::nullopt;
+  if (given.ignored.empty()) return std::nullopt;
+  const SpanId second = given.ignored.front();
+  return CompileError{messages::list_given_twice(given.name), second, second};
 }
 
 }  // namespace zelvor

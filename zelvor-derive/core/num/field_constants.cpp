@@ -56,30 +56,17 @@ std::vector<std::uint64_t> biguint_to_real_u64_vec(BigUint value, std::size_t li
   return ret;
 }
 
-FieldConstants field_constants(const BigUint& m, const BigUint& generator, std::size_t limbs,
+FieldConstants field_constants(const BigUint& m, const BigUint& generator, const BigUint& r,
                                std::uint32_t s, const BigUint& t) {
   FieldConstants c;
-  // The bit count is a 32-bit number, like MODULUS_BITS.
-  if (limbs > std::numeric_limits<std::uint32_t>::max() / 64) {
-    throw Stop(std::string(messages::kMultiplyOverflow));
-  }
-  const std::uint32_t limb_bits = static_cast<std::uint32_t>(limbs) * 64;
-  c.modulus_bits = biguint_num_bits(m);
-  if (c.modulus_bits > limb_bits) throw Stop(std::string(messages::kSubtractOverflow));
-  c.repr_shave_bits = limb_bits - c.modulus_bits;
-
-  c.r = montgomery_radix(m, limbs);
   // By Fermat like every inverse here: for a modulus that is not prime, 2^(m - 2) need not be
   // (m + 1) / 2, and the constant must not depend on which one was computed.
-  c.two_inv = mont(inv(parse_fixed("2"), m), c.r, m);
-
+  c.two_inv = mont(inv(parse_fixed("2"), m), r, m);
   const BigUint root = exp(generator, t, m);
-  c.root_of_unity_inv = mont(root_inverse(root, s, m), c.r, m);
-  c.root_of_unity = mont(root, c.r, m);
-  c.delta = mont(exp(generator, BigUint(1) << s, m), c.r, m);
-  c.generator = mont(generator, c.r, m);
-  c.r2 = c.r * c.r % m;
-  c.inv = Montgomery::neg_inverse(biguint_to_real_u64_vec(m, limbs)[0]);
+  c.root_of_unity_inv = mont(root_inverse(root, s, m), r, m);
+  c.root_of_unity = mont(root, r, m);
+  c.delta = mont(exp(generator, BigUint(1) << s, m), r, m);
+  c.generator = mont(generator, r, m);
   return c;
 }
 

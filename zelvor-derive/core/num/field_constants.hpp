@@ -17,13 +17,9 @@ std::uint32_t biguint_num_bits(BigUint value);
 // limbs") when the value needs more.
 std::vector<std::uint64_t> biguint_to_real_u64_vec(BigUint value, std::size_t limbs);
 
-// The values of the constants the main derive emits; the elements in Montgomery form.
+// The constants of the main derive that take powers, each in Montgomery form; the record
+// (front/params.hpp) holds the others.
 struct FieldConstants {
-  std::uint32_t modulus_bits = 0;
-  std::uint32_t repr_shave_bits = 0;  // 64 limbs - modulus_bits
-  BigUint r;                          // 2^(64 limbs) mod m
-  BigUint r2;                         // R^2 mod m
-  std::uint64_t inv = 0;              // -(m^-1) mod 2^64
   BigUint two_inv;
   BigUint generator;
   BigUint root_of_unity;  // generator^t
@@ -31,10 +27,9 @@ struct FieldConstants {
   BigUint delta;  // generator^(2^s)
 };
 
-// The constants of the field of odd modulus `m` > 2 in `limbs` limbs, m - 1 = 2^s t with t odd.
-// Throws the stops of the arithmetic that overflows in the derive (never for a modulus within
-// the size limit).
-FieldConstants field_constants(const BigUint& m, const BigUint& generator, std::size_t limbs,
+// The constants of the field of odd modulus `m` > 2 with Montgomery radix `r`, m - 1 = 2^s t
+// with t odd.
+FieldConstants field_constants(const BigUint& m, const BigUint& generator, const BigUint& r,
                                std::uint32_t s, const BigUint& t);
 
 }  // namespace zelvor

@@ -596,4 +596,9 @@ std::optional<std::uint32_t> smallest_generator(const BigUint& m,
   return std::nullopt;
 }
 
+std::vector<BigUint> odd_primes(std::vector<BigUint> primes) {
+  primes.erase(std::remove(primes.begin(), primes.end(), BigUint(2)), primes.end());
+  return primes;
+}
+
 }  // namespace zelvor::numtheory

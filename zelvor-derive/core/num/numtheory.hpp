@@ -85,6 +85,10 @@ struct TrialDivision {
 };
 TrialDivision trial_divide(const BigUint& n, std::uint32_t bound);
 
+// `primes` without 2: the subgroups of m - 1 a generator's order is checked against, since a
+// non-residue (the Jacobi symbol's check) is in no subgroup of index 2.
+std::vector<BigUint> odd_primes(std::vector<BigUint> primes);
+
 // ---- Generators ------------------------------------------------------------------------------
 
 // The primes q of `primes` (distinct, each dividing m - 1, for prime m) with g^((m-1)/q) = 1:

@@ -628,13 +628,14 @@ TEST(ArithBodies, ComputeMontgomeryArithmetic) {
 }
 
 TEST(ArithInvImpl, FermatPowerInConstantTimeOption) {
-  EXPECT_TOKENS(inv_impl(self_tokens(), BigUint(5)), R"rs(
+  // m = 5: exponent 3.
+  EXPECT_TOKENS(inv_impl(self_tokens(), BigUint(3)), R"rs(
     use ::zelvor::derive::subtle::ConstantTimeEq;
     let inv = { let t0 = self; let t1 = t0.square(); let t2 = t1 * t0; t2 };
     ::zelvor::derive::subtle::CtOption::new(inv, !self.is_zero())
   )rs");
   // m = 13: exponent 11.
-  EXPECT_TOKENS(inv_impl(self_tokens(), BigUint(13)), R"rs(
+  EXPECT_TOKENS(inv_impl(self_tokens(), BigUint(11)), R"rs(
     use ::zelvor::derive::subtle::ConstantTimeEq;
     let inv = {
       let t0 = self;
@@ -651,18 +652,14 @@ TEST(ArithInvImpl, FermatPowerInConstantTimeOption) {
 
 TEST(ArithInvImpl, ExponentOneBindsAValue) {
   // For m = 3 the power is the base itself; the block must still yield an element, not `&self`.
-  EXPECT_TOKENS(inv_impl(self_tokens(), BigUint(3)), R"rs(
+  EXPECT_TOKENS(inv_impl(self_tokens(), BigUint(1)), R"rs(
     use ::zelvor::derive::subtle::ConstantTimeEq;
     let inv = { let t0 = *self; t0 };
     ::zelvor::derive::subtle::CtOption::new(inv, !self.is_zero())
   )rs");
 }
 
-TEST(ArithInvImpl, ModuliWithoutExponentStop) {
-  for (std::uint64_t m : {0, 1, 2}) {
-    EXPECT_THROW(inv_impl(self_tokens(), BigUint(m)), Stop) << "m = " << m;
-  }
-}
+TEST(ArithInvImpl, ExponentZeroStops) { EXPECT_THROW(inv_impl(self_tokens(), BigUint(0)), Stop); }
 
 TEST(ArithInherentImpl, SixMethodsForOneLimb) {
   Tokens block = inherent_impl(Token::ident("Fp"), reduce_params(1), mont_impl(1));

@@ -142,6 +142,10 @@ TEST_F(CliTest, ErrorsAndExitStatus) {
        "#[derive(PrimeField, PrimeFieldExtras)]\n" + std::string(kAttrs) +
            "#[PrimeFieldExtrasSkip = \"Hash, Debug\"]\nstruct Fp([u64; 1]);\n",
        1, "FILE:5:26: error: PrimeFieldExtrasSkip has no item `Debug`"},
+      {"companion's list of crates",
+       "#[derive(PrimeField, PrimeFieldExtras)]\n" + std::string(kAttrs) +
+           "#[PrimeFieldExtrasWith(serde)]\nstruct Fp([u64; 1]);\n",
+       1, "FILE:5:23: error: attribute PrimeFieldExtrasWith should be a string\n"},
       {"companion's own stop",
        "#[derive(PrimeFieldExtras)]\n" + std::string(kAttrs) +
            "#[PrimeFieldExtrasSkip(Hash)]\nstruct Fp([u64; 1]);\n",

@@ -576,7 +576,7 @@ TEST(ElementPrimeFieldImpl, SplicesEachSharedFragmentWhereItBelongs) {
 
     const std::string field = "impl ::zelvor::Field for Fp";
     EXPECT_TRUE(
-        testing::same_tokens(item_with_fn(items, field, "invert"), inv_impl(self, c.modulus)));
+        testing::same_tokens(item_with_fn(items, field, "invert"), inv_impl(self, c.modulus - 2)));
     EXPECT_TRUE(
         testing::same_tokens(item_with_fn(items, field, "square"), sqr_impl(self, c.limbs)));
     EXPECT_TOKENS(item_with_fn(items, field, "sqrt"), "sqrt_marker()");

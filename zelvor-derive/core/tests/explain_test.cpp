@@ -5,16 +5,21 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "boundary/entry.hpp"
 #include "emit/pow_fixed.hpp"
+#include "front/lexer.hpp"
 #include "front/params.hpp"
 #include "front/warnings.hpp"
 #include "gmp_numbers.hpp"
+#include "golden.hpp"
 #include "text/stop.hpp"
 #include "text/template.hpp"
 #include "text/tokens.hpp"
@@ -31,7 +36,8 @@ namespace ex = zelvor::explain;
 
 // The report of a field of `m` and `g`, with no attributes behind them.
 ex::Report analyse(std::string name, const BigUint& m, const BigUint& g) {
-  return ex::analyse(std::move(name), zelvor::params_of(m, g, zelvor::ReprEndianness::Big));
+  const zelvor::Params params = zelvor::params_of(m, g, zelvor::ReprEndianness::Big);
+  return ex::analyse(std::move(name), params, zelvor::check_params(params));
 }
 
 // For every small prime and every generator up to past the modulus, the report agrees with
@@ -89,6 +95,95 @@ TEST(ExplainChain, CostsMatchTheEmittedPower) {
   }
 }
 
+// The squarings and products that running `body` performs, for a field of the given S: the
+// two loops of Tonelli-Shanks run as their headers say, with `max_v` the outer loop's variable.
+// A product is a binary `*` (after an operand; `*self` is a dereference) or `*=`.
+ex::ChainCost run_ops(const zelvor::Tokens& body, std::uint32_t s, std::uint32_t max_v = 0) {
+  using zelvor::TokenKind;
+  ex::ChainCost ops;
+  const auto add = [&](const ex::ChainCost& c, std::size_t times) {
+    ops.squarings += c.squarings * times;
+    ops.multiplications += c.multiplications * times;
+  };
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const zelvor::Token& t = body[i];
+    if (t.is_ident("for")) {
+      std::size_t open = i + 1;
+      while (!body[open].is_group(zelvor::Delimiter::Brace)) ++open;
+      const zelvor::Tokens header(body.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                                  body.begin() + static_cast<std::ptrdiff_t>(open));
+      const zelvor::Tokens& loop = body[open].children;
+      if (zelvor::testing::same_tokens(header, zelvor::lex("max_v in (1..=S).rev()"))) {
+        for (std::uint32_t v = s; v >= 1; --v) add(run_ops(loop, s, v), 1);
+      } else if (zelvor::testing::same_tokens(header, zelvor::lex("j in 2..max_v"))) {
+        add(run_ops(loop, s, max_v), max_v > 2 ? max_v - 2 : 0);
+      } else {
+        ADD_FAILURE() << "a loop this count does not know: " << zelvor::print(header);
+      }
+      i = open;
+      continue;
+    }
+    if (t.kind == TokenKind::Group) add(run_ops(t.children, s, max_v), 1);
+    ops.squarings += t.is_ident("square");
+    const bool after_operand =
+        i > 0 && (body[i - 1].kind == TokenKind::Ident || body[i - 1].kind == TokenKind::Group ||
+                  body[i - 1].kind == TokenKind::Literal);
+    ops.multiplications += t.is_punct('*') && after_operand;
+  }
+  return ops;
+}
+
+// The body of `fn name` in `tokens`, searched through every group.
+const zelvor::Tokens* fn_body(const zelvor::Tokens& tokens, std::string_view name) {
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i].is_ident("fn") && tokens[i + 1].is_ident(name)) {
+      for (std::size_t j = i + 2; j < tokens.size(); ++j) {
+        if (tokens[j].is_group(zelvor::Delimiter::Brace)) return &tokens[j].children;
+      }
+    }
+    if (tokens[i].kind == zelvor::TokenKind::Group) {
+      if (const zelvor::Tokens* found = fn_body(tokens[i].children, name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+// --explain's operation counts are those of the derive's own `invert` and `sqrt`, counted in
+// its expansion: the chains, the fixed power's check and the rounds of Tonelli-Shanks.
+TEST(ExplainChain, CountsAreThoseOfTheExpansion) {
+  struct Case {
+    const char* m;
+    const char* g;
+  };
+  const Case cases[] = {
+      {"13", "2"},                    // Tonelli-Shanks, S = 2
+      {"17", "3"},                    // w = ONE, S = 4
+      {"97", "5"},                    // S = 5, t = 3
+      {"2305843009213693951", "37"},  // fixed power
+      {"57896044618658097711785492504343953926634992332820282019728792003956564819949", "2"},
+      {"52435875175126190479447740508185965837690552500527637822603658699938581184513", "7"},
+      {"65537", "3"},  // w = ONE, S = 16
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.m);
+    const std::string source = std::string("#[PrimeFieldModulus = \"") + c.m +
+                               "\"] #[PrimeFieldGenerator = \"" + c.g +
+                               "\"] #[PrimeFieldReprEndianness = \"little\"] struct F([u64; " +
+                               std::to_string(zelvor::limb_count(dec(c.m))) + "]);";
+    const zelvor::Tokens expansion = zelvor::prime_field(zelvor::lex(source)).tokens;
+    const zelvor::Tokens* invert = fn_body(expansion, "invert");
+    const zelvor::Tokens* sqrt = fn_body(expansion, "sqrt");
+    ASSERT_TRUE(invert != nullptr && sqrt != nullptr);
+    const ex::Report r = analyse("F", dec(c.m), dec(c.g));
+    const ex::ChainCost inversion = run_ops(*invert, r.s);
+    EXPECT_EQ(inversion.squarings, r.inversion.squarings);
+    EXPECT_EQ(inversion.multiplications, r.inversion.multiplications);
+    const ex::ChainCost root = run_ops(*sqrt, r.s);
+    EXPECT_EQ(root.squarings, r.sqrt_chain.squarings + r.sqrt_rounds.squarings);
+    EXPECT_EQ(root.multiplications, r.sqrt_chain.multiplications + r.sqrt_rounds.multiplications);
+  }
+}
+
 TEST(ExplainReport, Parameters) {
   struct Case {
     BigUint m;
@@ -116,8 +211,6 @@ TEST(ExplainReport, Parameters) {
     EXPECT_EQ(r.s, c.s) << what;
     EXPECT_EQ(r.t, c.t) << what;
     EXPECT_EQ(r.sqrt, c.sqrt) << what;
-    EXPECT_EQ(r.inversion.squarings + r.inversion.multiplications,
-              ex::chain_cost(c.m - 2).squarings + ex::chain_cost(c.m - 2).multiplications);
   }
   EXPECT_THROW(analyse("F", 15 * 2, 7), zelvor::Stop);
   EXPECT_THROW(analyse("F", 1, 7), zelvor::Stop);
@@ -194,7 +287,8 @@ TEST(ExplainReport, GeneratorKinds) {
 
 // The derive's warnings for a field of `m` and `g`, as the derive gives them.
 std::vector<zelvor::ParamWarning> derive_warnings(const BigUint& m, const BigUint& g) {
-  return zelvor::parameter_warnings("F", zelvor::params_of(m, g, zelvor::ReprEndianness::Big));
+  const zelvor::Params params = zelvor::params_of(m, g, zelvor::ReprEndianness::Big);
+  return zelvor::parameter_warnings("F", params, zelvor::check_params(params));
 }
 
 // Only what the derive's bounded checks miss is added to its warnings.

@@ -59,6 +59,17 @@ TEST(ExtrasSkipParse, TakesTheNamesOfTheItems) {
   EXPECT_EQ(extras_skip_names().substr(0, 44), "from_decimal, from_canonical_limbs, Display,");
 }
 
+TEST(ExtrasWithParse, TakesTheOptionalCrates) {
+  const ExtrasWithParse serde = parse_extras_with("serde,");
+  EXPECT_TRUE(serde.with.serde && !serde.with.zeroize && !serde.unknown);
+  EXPECT_FALSE(parse_extras_with("").with.serde);
+  for (const char* text : {"serde, Zeroize", "ser de", "serde zeroize", "Serialize"}) {
+    EXPECT_TRUE(parse_extras_with(text).unknown) << text;
+  }
+  EXPECT_EQ(*parse_extras_with("serde, bincode").unknown, "bincode");
+  EXPECT_EQ(extras_with_names(), "serde, zeroize");
+}
+
 TEST(ExtrasItems, ConstConstructorsCarryTheMontgomeryConstants) {
   // m = 97, N = 1: R = 2^64 mod 97 = 61, R^2 mod 97 = 35, -97^-1 mod 2^64.
   const std::string constants =
@@ -106,10 +117,15 @@ TEST(ExtrasItems, Golden) {
       }
     }
   )rs");
-  EXPECT_TOKENS(feature_impls(kFp, skip_of("Deserialize")), R"rs(
+  const ExtrasWith both = parse_extras_with("serde, zeroize").with;
+  EXPECT_TOKENS(feature_impls(kFp, skip_of("Deserialize"), both), R"rs(
     ::zelvor::derive::extras::serialize_impl!(Fp);
     ::zelvor::derive::extras::zeroize_impl!(Fp);
   )rs");
+  // Only what is asked for: a feature turned on elsewhere changes nothing here.
+  EXPECT_TRUE(feature_impls(kFp, ExtrasSkip{}, ExtrasWith{}).empty());
+  EXPECT_TOKENS(feature_impls(kFp, ExtrasSkip{}, parse_extras_with(" zeroize ").with),
+                "::zelvor::derive::extras::zeroize_impl!(Fp);");
   EXPECT_TOKENS(extras_marker(kFp), "impl ::zelvor::derive::extras::ExtrasDerived for Fp {}");
   EXPECT_TOKENS(from_str_impl(kFp, params_of(97, 5, ReprEndianness::Little), ExtrasSkip{}), R"rs(
     #[doc = r" Reads the decimal number as `from_decimal` does, with the reason as an error"]
@@ -129,7 +145,7 @@ TEST(ExtrasItems, Golden) {
 TEST(ExtrasItems, ConversionsWidenEachTypeToItsHelper) {
   std::string text = print(integer_conversions(kFp, ExtrasSkip{}));
   EXPECT_TRUE(holds(text, R"rs(
-    impl From<u8> for Fp {
+    impl ::core::convert::From<u8> for Fp {
       #[inline]
       fn from(v: u8) -> Fp {
         ::zelvor::derive::extras::from_u64(u64::from(v))
@@ -246,6 +262,20 @@ TEST(ExtrasEntry, ReportsItsOwnAttributeAtItsLiteral) {
             "PrimeFieldExtrasSkip has no item `Debug`; it takes a comma-separated list of: "
             "from_dec");
 
+  const std::string with = attrs("7") +
+                           "#[PrimeFieldExtrasWith = \"serde, json\"] "
+                           "#[PrimeFieldExtrasWith = \"zeroize\"] struct Fp([u64; 1]);";
+  const Tokens with_input = lex(with, &spans);
+  std::tie(message, span) = compile_error_of(prime_field_extras(with_input));
+  EXPECT_EQ(message,
+            "PrimeFieldExtrasWith is given more than once; list every name in the first one");
+  EXPECT_EQ(spans[span - 1].column, with.find("\"zeroize\"") + 1);
+  std::tie(message, span) = compile_error_of(prime_field_extras(
+      lex(attrs("7") + "#[PrimeFieldExtrasWith = \"serde, json\"] struct Fp([u64; 1]);")));
+  EXPECT_EQ(message,
+            "PrimeFieldExtrasWith has no crate `json`; it takes a comma-separated list of: serde, "
+            "zeroize");
+
   EXPECT_THROW(
       try {
         prime_field_extras(lex(attrs("7") + "#[PrimeFieldExtrasSkip(Hash)] struct Fp([u64; 1]);"));
@@ -263,7 +293,13 @@ TEST(ExtrasEntry, EmitsTheMarkerFirstAndTheSkipLeavesOut) {
   const std::string text = print(out);
   EXPECT_EQ(text.find(print(lex("impl ::zelvor::derive::extras::ExtrasDerived for Fp {}"))), 0u);
   EXPECT_FALSE(holds(text, "Hash"));
-  EXPECT_TRUE(holds(text, "zeroize_impl"));
+  EXPECT_FALSE(holds(text, "zeroize_impl"));
+  const std::string with =
+      print(prime_field_extras(
+                lex(attrs("97", "#[PrimeFieldExtrasWith = \"zeroize\"]") + "struct Fp([u64; 1]);"))
+                .tokens);
+  EXPECT_TRUE(holds(with, "zeroize_impl"));
+  EXPECT_FALSE(holds(with, "serialize_impl"));
   // The main derive ignores the companion's attribute.
   EXPECT_EQ(
       prime_field(lex(attrs("97", "#[PrimeFieldExtrasSkip = \"Nope\"]") + "struct Fp([u64; 1]);"))

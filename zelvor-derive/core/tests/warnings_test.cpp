@@ -32,7 +32,8 @@ namespace nt = zelvor::numtheory;
 
 // The derive's warnings for a field of `m` and `g`, as the derive gives them.
 std::vector<zelvor::ParamWarning> warnings_of(const BigUint& m, const BigUint& g) {
-  return zelvor::parameter_warnings("F", zelvor::params_of(m, g, zelvor::ReprEndianness::Big));
+  const zelvor::Params params = zelvor::params_of(m, g, zelvor::ReprEndianness::Big);
+  return zelvor::parameter_warnings("F", params, zelvor::check_params(params));
 }
 
 // A composite modulus draws one warning, the modulus's, with the verdict of the primality
@@ -125,7 +126,8 @@ TEST(WarningsParams, StandardFieldsDrawNone) {
     EXPECT_TRUE(derive.empty()) << f.name << ": " << (derive.empty() ? "" : derive[0].note);
     // The full checks of the fields they settle; the others spend their whole bound.
     if (!f.full) continue;
-    const ex::Report r = ex::analyse("F", zelvor::params_of(f.m, f.g, zelvor::ReprEndianness::Big));
+    const zelvor::Params params = zelvor::params_of(f.m, f.g, zelvor::ReprEndianness::Big);
+    const ex::Report r = ex::analyse("F", params, zelvor::check_params(params));
     ASSERT_TRUE(r.group_order) << f.name;
     EXPECT_TRUE(r.group_order->complete()) << f.name;
     EXPECT_EQ(r.full_generator, std::optional<bool>(true)) << f.name;
@@ -144,7 +146,8 @@ TEST(WarningsParams, RepeatedAttributesAtTheirValues) {
       "#[PrimeFieldModulus(\"7\")] struct Fp([u64; 1]);";
   const zelvor::Params params =
       zelvor::read_params(zelvor::parse_item(zelvor::lex(source, &spans)));
-  const std::vector<zelvor::ParamWarning> w = zelvor::parameter_warnings("Fp", params);
+  const std::vector<zelvor::ParamWarning> w =
+      zelvor::parameter_warnings("Fp", params, zelvor::check_params(params));
   auto column = [&](zelvor::SpanId span) { return spans.at(span - 1).column; };
   const std::vector<std::tuple<std::string, std::size_t, std::string>> want = {
       {"PrimeFieldModulus", source.find("13]") + 1,

@@ -136,9 +136,18 @@ inline std::string unknown_extra(std::string_view name, std::string_view known) 
          "`; it takes a comma-separated list of: " + std::string(known);
 }
 
-// Pinned by: extras_skip_twice.
-inline constexpr std::string_view kExtrasSkipTwice =
-    "PrimeFieldExtrasSkip is given more than once; list every name in the first one";
+// `name`: the entry as written; `known`: the names it takes, comma-separated. Pinned by:
+// extras_with_unknown.
+inline std::string unknown_with(std::string_view name, std::string_view known) {
+  return "PrimeFieldExtrasWith has no crate `" + std::string(name) +
+         "`; it takes a comma-separated list of: " + std::string(known);
+}
+
+// `attr`: PrimeFieldExtrasSkip or PrimeFieldExtrasWith. Pinned by: extras_skip_twice,
+// extras_with_twice.
+inline std::string list_given_twice(std::string_view attr) {
+  return std::string(attr) + " is given more than once; list every name in the first one";
+}
 
 // ---- Warnings: notes of the deprecated uses the derive emits for parameters that make a broken
 // field (the compiler prints "use of deprecated unit struct `…`: NOTE"). `name` is the struct's,

@@ -270,8 +270,9 @@ const fn less_than<const N: usize>(a: &[u64; N], b: &[u64; N]) -> bool {
 }
 
 /// Implements serde's `Serialize` for a derived field type, in the format of
-/// [`zelvor::serde::canonical`](crate::serde::canonical), when `zelvor`'s `serde` feature is
-/// on; expands to nothing otherwise. `#[derive(PrimeFieldExtras)]` calls it.
+/// [`zelvor::serde::canonical`](crate::serde::canonical). `#[derive(PrimeFieldExtras)]` calls it
+/// for `#[PrimeFieldExtrasWith = "serde"]`; without `zelvor`'s `serde` feature it is a compile
+/// error naming the feature.
 #[cfg(feature = "serde")]
 #[doc(hidden)]
 #[macro_export]
@@ -289,8 +290,8 @@ macro_rules! __prime_field_extras_serialize {
 }
 
 /// Implements serde's `Deserialize` for a derived field type, in the format of
-/// [`zelvor::serde::canonical`](crate::serde::canonical) and with its rejections, when
-/// `zelvor`'s `serde` feature is on; expands to nothing otherwise.
+/// [`zelvor::serde::canonical`](crate::serde::canonical) and with its rejections; called as
+/// `serialize_impl` is.
 #[cfg(feature = "serde")]
 #[doc(hidden)]
 #[macro_export]
@@ -306,15 +307,19 @@ macro_rules! __prime_field_extras_deserialize {
     };
 }
 
-/// Expands to nothing: `zelvor`'s `serde` feature is off.
+/// `zelvor`'s `serde` feature is off: the struct asked for serde's traits all the same.
 #[cfg(not(feature = "serde"))]
 #[doc(hidden)]
 #[macro_export]
 macro_rules! __prime_field_extras_serialize {
-    ($name:ident) => {};
+    ($name:ident) => {
+        ::core::compile_error!(
+            "#[PrimeFieldExtrasWith = \"serde\"] needs zelvor's `serde` feature: add \"serde\" to the features of the zelvor dependency"
+        );
+    };
 }
 
-/// Expands to nothing: `zelvor`'s `serde` feature is off.
+/// `zelvor`'s `serde` feature is off; `serialize_impl` reports it, once.
 #[cfg(not(feature = "serde"))]
 #[doc(hidden)]
 #[macro_export]
@@ -323,8 +328,8 @@ macro_rules! __prime_field_extras_deserialize {
 }
 
 /// Implements `Zeroize` for a derived field type, overwriting its limbs as `zeroize` does an
-/// array, when `zelvor`'s `zeroize` feature is on; expands to nothing otherwise.
-/// `#[derive(PrimeFieldExtras)]` calls it.
+/// array. `#[derive(PrimeFieldExtras)]` calls it for `#[PrimeFieldExtrasWith = "zeroize"]`;
+/// without `zelvor`'s `zeroize` feature it is a compile error naming the feature.
 // Not `DefaultIsZeroes`: its supertraits `Copy` and `Default` come from `#[derive(PrimeField)]`,
 // and without that derive its impl would be a second error beside the marker's.
 #[cfg(feature = "zeroize")]
@@ -340,12 +345,16 @@ macro_rules! __prime_field_extras_zeroize {
     };
 }
 
-/// Expands to nothing: `zelvor`'s `zeroize` feature is off.
+/// `zelvor`'s `zeroize` feature is off: the struct asked for `Zeroize` all the same.
 #[cfg(not(feature = "zeroize"))]
 #[doc(hidden)]
 #[macro_export]
 macro_rules! __prime_field_extras_zeroize {
-    ($name:ident) => {};
+    ($name:ident) => {
+        ::core::compile_error!(
+            "#[PrimeFieldExtrasWith = \"zeroize\"] needs zelvor's `zeroize` feature: add \"zeroize\" to the features of the zelvor dependency"
+        );
+    };
 }
 
 pub use crate::__prime_field_extras_deserialize as deserialize_impl;
