@@ -1,7 +1,8 @@
-//! Runs one operation of a derived field on inputs marked secret for valgrind's memcheck.
+//! Runs operations of a derived field on inputs marked secret for valgrind's memcheck.
 //!
 //! ```text
 //! valgrind --tool=memcheck target/release/zelvor-ct FIELD OP
+//! valgrind --tool=memcheck --xml=yes --xml-file=DIR/%p.xml target/release/zelvor-ct FIELD OP...
 //! zelvor-ct list
 //! zelvor-ct fields
 //! ```
@@ -15,7 +16,8 @@
 //! reports in between is a branch or a memory address that depends on the secret. `control`
 //! branches on a secret on purpose: a run where it reports nothing means the marking did not
 //! take. Before the result, a run prints where the executable is loaded, so that the
-//! addresses valgrind reports can be named from the debug info.
+//! addresses valgrind reports can be named from the debug info. Given several operations, it
+//! runs each in a child process of its own (see `run_forked`).
 //!
 //! Outside valgrind the binary refuses to run an operation, so a measurement can never pass
 //! for want of a valgrind to measure with.
