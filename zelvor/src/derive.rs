@@ -37,7 +37,10 @@ pub use ::serde;
 #[cfg(feature = "zeroize")]
 pub use ::zeroize;
 
+pub mod accumulate;
 pub mod extras;
+pub mod safegcd;
+pub mod select;
 
 /// Adds with carry: returns the low word of `a + b + carry` and the carry out.
 ///

@@ -109,7 +109,9 @@
 //! [rand_core 0.10](https://docs.rs/rand_core/0.10/rand_core/), such as
 //! `rand::rng()` of `rand` 0.10; [`Field::try_from_rng`] takes any
 //! [`TryRng`](https://docs.rs/rand_core/0.10/rand_core/trait.TryRng.html) and returns its error instead of an element
-//! when it fails:
+//! when it fails. Use `rand` 0.10: the generators of `rand` 0.8 and 0.9 implement older
+//! rand_core traits, and passing one fails with
+//! ``the trait bound `ThreadRng: zelvor::rand_core::Rng` is not satisfied``:
 //!
 //! ```
 //! # mod fr {
@@ -322,6 +324,10 @@ pub trait Field:
 
     /// Draws a uniformly random element from an infallible generator.
     ///
+    /// The generator is rand_core 0.10's, as `rand` 0.10's `rand::rng()` is; one of `rand`
+    /// 0.8 or 0.9 fails to compile with
+    /// ``the trait bound `ThreadRng: zelvor::rand_core::Rng` is not satisfied``.
+    ///
     /// ```
     /// use zelvor::rand_core::Rng;
     /// use zelvor::Field;
@@ -367,6 +373,40 @@ pub trait Field:
 
     /// Returns the multiplicative inverse, or none when `self` is zero.
     fn invert(&self) -> CtOption<Self>;
+
+    /// Returns Σ `a[i]`·`b[i]`.
+    ///
+    /// The default is the plain sum of the products. A field may compute it faster: with
+    /// `#[PrimeFieldArithmetic = "constant-time"]` the derive accumulates the products
+    /// unreduced and reduces once per sum.
+    ///
+    /// ```
+    /// # mod f13 {
+    /// #     /// The integers modulo 13.
+    /// #     #[derive(zelvor::PrimeField)]
+    /// #     #[PrimeFieldModulus = "13"]
+    /// #     #[PrimeFieldGenerator = "2"]
+    /// #     #[PrimeFieldReprEndianness = "little"]
+    /// #     pub struct F13([u64; 1]);
+    /// # }
+    /// # use f13::F13;
+    /// use zelvor::Field;
+    ///
+    /// # fn main() {
+    /// let a = [1, 2, 3].map(F13::from);
+    /// let b = [4, 5, 6].map(F13::from);
+    /// // 4 + 10 + 18 = 32 = 6 (mod 13).
+    /// assert_eq!(F13::sum_of_products(&a, &b), F13::from(6));
+    /// # }
+    /// ```
+    #[must_use]
+    fn sum_of_products<const K: usize>(a: &[Self; K], b: &[Self; K]) -> Self {
+        let mut acc = Self::ZERO;
+        for (x, y) in a.iter().zip(b) {
+            acc += *x * y;
+        }
+        acc
+    }
 
     /// Square root of a ratio, with the outcome as a [`Choice`].
     ///

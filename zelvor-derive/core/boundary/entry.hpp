@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "boundary/expansion.hpp"
+#include "text/diagnostics.hpp"
 #include "text/tokens.hpp"
 
 namespace zelvor {

@@ -60,7 +60,7 @@
 #include <string>
 #include <vector>
 
-#include "boundary/expansion.hpp"
+#include "text/diagnostics.hpp"
 #include "text/tokens.hpp"
 
 namespace zelvor::wire {

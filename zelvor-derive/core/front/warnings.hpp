@@ -1,5 +1,5 @@
 // The derive's warnings: parameters that make a broken field, and helper attributes given
-// twice. The derive still expands; emit/warning_items.hpp carries each to the compiler.
+// twice. The derive still expands; emit/diagnostics.hpp carries each to the compiler.
 #pragma once
 
 #include <cstddef>

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "emit/compile_error.hpp"
+#include "emit/diagnostics.hpp"
 #include "front/lexer.hpp"
 #include "front/literals.hpp"
 #include "front/meta.hpp"

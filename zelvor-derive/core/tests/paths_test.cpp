@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "boundary/entry.hpp"
-#include "emit/warning_items.hpp"
+#include "emit/diagnostics.hpp"
 #include "front/lexer.hpp"
 #include "text/tokens.hpp"
 
@@ -113,8 +113,7 @@ TEST(EmittedPaths, TheCompanionAndTheWarningItemsNameNoPreludeItemBare) {
   for (const char* field : kFields) {
     EXPECT_EQ(bare_names(prime_field_extras(lex(field)).tokens), std::set<std::string>{}) << field;
   }
-  const ParamWarning warning{"PrimeFieldGenerator", kCallSite, "the generator is a residue",
-                             ParamWarning::Kind::ResidueGenerator};
+  const Warning warning{"PrimeFieldGenerator", kCallSite, "the generator is a residue"};
   EXPECT_EQ(bare_names(warning_items({warning}, {})), std::set<std::string>{});
 }
 
