@@ -66,6 +66,7 @@ const OPS: &[(&str, &str)] = &[
     ("sqrt_ratio", "both elements"),
     ("pow_exponent", "the exponent (the base is public)"),
     ("pow", "the element and the exponent"),
+    ("sum_of_products", "16 pairs of elements"),
     ("from_bytes_be", "64 input bytes, read big-endian"),
     ("from_bytes_le", "64 input bytes, read little-endian"),
     ("le_bits", "the element"),
@@ -257,6 +258,15 @@ where
         }
         "pow_exponent" => element(&measure(EXPONENT, |e| a.pow(e))),
         "pow" => element(&measure((a, EXPONENT), |(a, e)| a.pow(e))),
+        "sum_of_products" => {
+            let mut xs = [a; 16];
+            let mut ys = [b; 16];
+            for i in 1..16 {
+                xs[i] = xs[i - 1] * b;
+                ys[i] = ys[i - 1] + a;
+            }
+            element(&measure((xs, ys), |(xs, ys)| F::sum_of_products(&xs, &ys)))
+        }
         "from_bytes_be" => element(&measure(input_bytes(), |bytes| {
             from_bytes_mod_order::<F>(&bytes, Endianness::Big)
         })),
