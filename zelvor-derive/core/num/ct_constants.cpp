@@ -48,11 +48,11 @@ std::uint32_t divstep_bound(std::uint32_t bits) {
   return bits < 46 ? (49 * bits + 80) / 17 : (49 * bits + 57) / 17;
 }
 
-InvertConstants invert_constants(const BigUint& m, std::size_t limbs) {
+InvertConstants invert_constants(const BigUint& m, const BigUint& r2, std::size_t limbs) {
   const std::size_t n62 = limbs62(limbs);
   InvertConstants c;
   c.modulus = to_limbs62(m, n62);
-  c.scale = to_limbs62((BigUint(1) << (128 * limbs)) % m, n62);
+  c.scale = to_limbs62(r2, n62);
   // m^-1 mod 2^64 is the negation of the Montgomery factor -m^-1.
   c.modulus_inv62 = (std::uint64_t{0} - Montgomery::neg_inverse(m.low_u64())) & kLow62;
   const std::uint32_t bits = static_cast<std::uint32_t>(m.bits());

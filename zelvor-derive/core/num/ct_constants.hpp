@@ -30,7 +30,8 @@ struct InvertConstants {
   std::uint64_t modulus_inv62 = 0;     // m^-1 mod 2^62
   std::uint32_t batches = 0;           // ceil(divstep_bound / 62)
 };
-InvertConstants invert_constants(const BigUint& m, std::size_t limbs);
+// `r2` is R^2 mod m.
+InvertConstants invert_constants(const BigUint& m, const BigUint& r2, std::size_t limbs);
 
 // The most conditional subtractions `zelvor::derive::accumulate::SumOfProducts` has chunk sizes
 // for (its MAX_SUBTRACTIONS).
