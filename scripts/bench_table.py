@@ -564,10 +564,13 @@ def main():
 
     w("## What the derive costs a user's build\n\n")
     w(build.get("description", "") + "\n\n")
-    w("| profile | build | ours (derive) | ours (expansion pasted) | ark-ff (derive) |\n")
-    w("| --- | --- | ---: | ---: | ---: |\n")
+    ct_build = any(row.get("ct") for row in build.get("rows", []))
+    w("| profile | build | ours (derive) | ours (expansion pasted) | ark-ff (derive) |" +
+      (" ours, constant time (derive) |" if ct_build else "") + "\n")
+    w("| --- | --- | ---: | ---: | ---: |" + (" ---: |" if ct_build else "") + "\n")
     for row in build.get("rows", []):
-        w(f"| {row['profile']} | {row['what']} | {row['ours']} | {row['pasted']} | {row['ark']} |\n")
+        w(f"| {row['profile']} | {row['what']} | {row['ours']} | {row['pasted']} | {row['ark']} |" +
+          (f" {row.get('ct') or '–'} |" if ct_build else "") + "\n")
     for line in build.get("summary", []):
         w(f"\n{line}\n")
     w("\n")

@@ -79,6 +79,35 @@ def make_pasted(ours, expand, dest, zelvor_path):
             f.write(text)
 
 
+# The limbs each field takes under the constant-time arithmetic's rule (2^(64N) > m) where it
+# differs from the default's (2^(64N) >= 2m): full-width secp256k1 and Goldilocks.
+CT_LIMBS = {"secp256k1.rs": ("[u64; 5]", "[u64; 4]"), "goldilocks.rs": ("[u64; 2]", "[u64; 1]")}
+
+
+def make_ct(ours, dest, zelvor_path):
+    """`ours` with every field derived with the constant-time arithmetic."""
+    if os.path.exists(dest):
+        shutil.rmtree(dest)
+    os.makedirs(os.path.join(dest, "src"))
+    with open(os.path.join(dest, "Cargo.toml"), "w") as f:
+        f.write(
+            '[package]\nname = "build-cost-ct"\nversion = "0.0.0"\nedition = "2021"\n'
+            'publish = false\n\n[workspace]\n\n[dependencies]\n'
+            f'zelvor = {{ path = "{zelvor_path}", features = ["derive"] }}\n'
+        )
+    shutil.copy(os.path.join(ours, "Cargo.lock"), os.path.join(dest, "Cargo.lock"))
+    for name in sorted(os.listdir(os.path.join(ours, "src"))):
+        with open(os.path.join(ours, "src", name)) as f:
+            text = f.read()
+        text = text.replace("#[derive(zelvor::PrimeField)]\n",
+                            "#[derive(zelvor::PrimeField)]\n"
+                            '#[PrimeFieldArithmetic = "constant-time"]\n')
+        if name in CT_LIMBS:
+            text = text.replace(*CT_LIMBS[name])
+        with open(os.path.join(dest, "src", name), "w") as f:
+            f.write(text)
+
+
 def measure(crate, work, name, release, rebuilds):
     target = os.path.join(work, f"target-{name}-{'release' if release else 'dev'}")
     if os.path.exists(target):
@@ -100,6 +129,8 @@ def main():
     p.add_argument("--work", required=True)
     p.add_argument("--out", required=True)
     p.add_argument("--rebuilds", type=int, default=5)
+    p.add_argument("--ct", action="store_true",
+                   help="also a crate of the same fields with the constant-time arithmetic")
     args = p.parse_args()
 
     repo = os.path.abspath(args.repo)
@@ -109,11 +140,16 @@ def main():
     ark = os.path.join(repo, "benches", "build-cost", "ark")
     pasted = os.path.join(work, "pasted")
     make_pasted(ours, os.path.abspath(args.expand), pasted, os.path.join(repo, "zelvor"))
+    crates = [("ours", ours), ("pasted", pasted), ("ark", ark)]
+    if args.ct:
+        ct = os.path.join(work, "ct")
+        make_ct(ours, ct, os.path.join(repo, "zelvor"))
+        crates.append(("ct", ct))
 
     results = {}
     for release in (False, True):
         profile = "release" if release else "dev"
-        for name, crate in (("ours", ours), ("pasted", pasted), ("ark", ark)):
+        for name, crate in crates:
             results[(profile, name)] = measure(crate, work, name, release, args.rebuilds)
 
     def s(v):
@@ -122,20 +158,26 @@ def main():
     rows, summary = [], []
     for profile in ("dev", "release"):
         o, p_, a = (results[(profile, n)] for n in ("ours", "pasted", "ark"))
+        c = results.get((profile, "ct"))
         core = o["units"].get("zelvor-derive build-script (run)", 0.0)
         shim = o["units"].get("zelvor-derive", 0.0)
         ark_macros = a["units"].get("ark-ff-macros", 0.0) + a["units"].get("ark-ff-asm", 0.0)
         user = lambda r, n: r["units"].get(f"build-cost-{n}", 0.0)  # noqa: E731
+        ct_core = c["units"].get("zelvor-derive build-script (run)", 0.0) if c else 0.0
+        ct_shim = c["units"].get("zelvor-derive", 0.0) if c else 0.0
         rows += [
             {"profile": profile, "what": "clean build, wall", "ours": s(o["clean"]),
-             "pasted": s(p_["clean"]), "ark": s(a["clean"])},
+             "pasted": s(p_["clean"]), "ark": s(a["clean"]), "ct": c and s(c["clean"])},
             {"profile": profile, "what": "of which the derive crate: C++ core (build script) + "
              "shim / ark-ff-macros + ark-ff-asm",
-             "ours": f"{s(core)} + {s(shim)}", "pasted": "–", "ark": s(ark_macros)},
+             "ours": f"{s(core)} + {s(shim)}", "pasted": "–", "ark": s(ark_macros),
+             "ct": c and f"{s(ct_core)} + {s(ct_shim)}"},
             {"profile": profile, "what": "the five-field crate itself (in the clean build)",
-             "ours": s(user(o, "ours")), "pasted": s(user(p_, "pasted")), "ark": s(user(a, "ark"))},
+             "ours": s(user(o, "ours")), "pasted": s(user(p_, "pasted")), "ark": s(user(a, "ark")),
+             "ct": c and s(user(c, "ct"))},
             {"profile": profile, "what": "rebuild of the five-field crate alone (median)",
-             "ours": s(o["rebuild"]), "pasted": s(p_["rebuild"]), "ark": s(a["rebuild"])},
+             "ours": s(o["rebuild"]), "pasted": s(p_["rebuild"]), "ark": s(a["rebuild"]),
+             "ct": c and s(c["rebuild"])},
         ]
         clean_share = (o["clean"] - p_["clean"]) / o["clean"]
         rebuild_share = (o["rebuild"] - p_["rebuild"]) / o["rebuild"]
@@ -161,6 +203,9 @@ def main():
             "crate that uses its fields compiles (ark-ff's is generic, and only instantiated "
             "where it is used). Rebuild: only the five-field crate, after touching "
             f"its sources, median of {args.rebuilds}. Cargo's timing report gives the units."
+            + (" *ours, constant time*: the same crate with every field derived with "
+               "`#[PrimeFieldArithmetic = \"constant-time\"]` (secp256k1 in 4 limbs, Goldilocks "
+               "in 1)." if args.ct else "")
         ),
         "rows": rows,
         "summary": summary,

@@ -731,14 +731,11 @@ fn check_random<F: Described>(random: usize) {
     }
 
     // Bits above the modulus' length are masked off before the test, so a candidate whose only
-    // excess is there is accepted at once.
+    // excess is there is accepted at once. (A full-width modulus has no such bits.)
     let shave = 64 * n as u64 - rf.m.bits();
     let mont = rf.m_minus(1);
     let mut words = rf.limbs_of(&mont);
-    let top = words[n - 1]
-        | u64::MAX
-            .checked_shl((64 - shave) as u32)
-            .unwrap_or(u64::MAX);
+    let top = words[n - 1] | u64::MAX.checked_shl((64 - shave) as u32).unwrap_or(0);
     words[n - 1] = top;
     let mut rng = Scripted::new(words);
     let x = F::try_from_rng(&mut rng).unwrap_or_else(|e| panic!("{name}: masked: {e}"));
@@ -820,6 +817,17 @@ fn check_display<F: Described>(random: usize) {
     }
 }
 
+/// Runs `check` on a thread with a large stack: unoptimised, the widest fields keep every
+/// temporary of their unrolled products on the stack, beyond a test thread's 2 MiB.
+fn on_a_large_stack(check: impl FnOnce() + Send + 'static) {
+    std::thread::Builder::new()
+        .stack_size(64 << 20)
+        .spawn(check)
+        .unwrap()
+        .join()
+        .unwrap();
+}
+
 /// The battery for one field, as a module of tests.
 macro_rules! battery {
     ($($module:ident: $ty:ty, $random:expr;)*) => {$(
@@ -893,6 +901,73 @@ battery! {
     limbs7: zelvor_tests::limbs7::P446, 150;
     limbs8: zelvor_tests::limbs8::P510, 120;
     mersenne521: zelvor_tests::mersenne521::Mersenne521, 100;
+    // The constant-time arithmetic.
+    ct_lo1: zelvor_tests::ct_lo1::CtLo1, 200;
+    ct_hi1: zelvor_tests::ct_hi1::CtHi1, 200;
+    ct_lo2: zelvor_tests::ct_lo2::CtLo2, 200;
+    ct_hi2: zelvor_tests::ct_hi2::CtHi2, 200;
+    ct_lo3: zelvor_tests::ct_lo3::CtLo3, 200;
+    ct_hi3: zelvor_tests::ct_hi3::CtHi3, 200;
+    ct_lo4: zelvor_tests::ct_lo4::CtLo4, 200;
+    ct_hi4: zelvor_tests::ct_hi4::CtHi4, 200;
+    ct_lo5: zelvor_tests::ct_lo5::CtLo5, 200;
+    ct_hi5: zelvor_tests::ct_hi5::CtHi5, 200;
+    ct_lo6: zelvor_tests::ct_lo6::CtLo6, 200;
+    ct_hi6: zelvor_tests::ct_hi6::CtHi6, 200;
+    ct_lo9: zelvor_tests::ct_lo9::CtLo9, 100;
+    ct_hi9: zelvor_tests::ct_hi9::CtHi9, 100;
+    ct_lo17: zelvor_tests::ct_lo17::CtLo17, 30;
+    ct_hi17: zelvor_tests::ct_hi17::CtHi17, 30;
+    ct_secp256k1: zelvor_tests::ct_secp256k1::CtSecp256k1Fp, 200;
+    ct_p256: zelvor_tests::ct_p256::CtP256, 200;
+    ct_goldilocks: zelvor_tests::ct_goldilocks::CtGoldilocks, 200;
+    ct_bls12_381_fr: zelvor_tests::ct_bls12_381_fr::CtFr, 200;
+    ct_bls12_381_fq: zelvor_tests::ct_bls12_381_fq::CtFq, 200;
+}
+
+/// The battery of the constant-time 33-limb fields, each check on a large stack.
+macro_rules! wide_battery {
+    ($($module:ident: $ty:ty, $random:expr;)*) => {$(
+        mod $module {
+            use super::*;
+            type F = $ty;
+
+            #[test]
+            fn constants() {
+                on_a_large_stack(check_constants::<F>);
+            }
+
+            #[test]
+            fn conversions() {
+                on_a_large_stack(|| check_conversions::<F>($random));
+            }
+
+            #[test]
+            fn arithmetic() {
+                on_a_large_stack(|| check_arithmetic::<F>($random));
+            }
+
+            #[test]
+            fn carry_edges() {
+                on_a_large_stack(check_carry_edges::<F>);
+            }
+
+            #[test]
+            fn sqrt_and_sqrt_ratio() {
+                on_a_large_stack(|| check_sqrt::<F>($random));
+            }
+
+            #[test]
+            fn random() {
+                on_a_large_stack(|| check_random::<F>($random));
+            }
+        }
+    )*};
+}
+
+wide_battery! {
+    ct_lo33: zelvor_tests::ct_lo33::CtLo33, 10;
+    ct_hi33: zelvor_tests::ct_hi33::CtHi33, 10;
 }
 
 /// The largest field the derive accepts: its constants and its text. (The whole battery would
@@ -902,15 +977,6 @@ battery! {
 mod largest {
     use super::*;
     type F = zelvor_tests::largest::P2111;
-
-    fn on_a_large_stack(check: fn()) {
-        std::thread::Builder::new()
-            .stack_size(64 << 20)
-            .spawn(check)
-            .unwrap()
-            .join()
-            .unwrap();
-    }
 
     #[test]
     fn constants() {

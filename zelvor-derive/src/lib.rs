@@ -21,7 +21,12 @@ mod wire;
 #[doc = include_str!("../docs/prime_field.md")]
 #[proc_macro_derive(
     PrimeField,
-    attributes(PrimeFieldModulus, PrimeFieldGenerator, PrimeFieldReprEndianness)
+    attributes(
+        PrimeFieldModulus,
+        PrimeFieldGenerator,
+        PrimeFieldReprEndianness,
+        PrimeFieldArithmetic
+    )
 )]
 pub fn prime_field(input: proc_macro::TokenStream) -> proc_macro::TokenStream {
     match expand(input.into()) {
@@ -37,6 +42,7 @@ pub fn prime_field(input: proc_macro::TokenStream) -> proc_macro::TokenStream {
         PrimeFieldModulus,
         PrimeFieldGenerator,
         PrimeFieldReprEndianness,
+        PrimeFieldArithmetic,
         PrimeFieldExtrasSkip,
         PrimeFieldExtrasWith
     )

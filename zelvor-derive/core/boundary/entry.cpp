@@ -36,6 +36,11 @@ struct Input {
 std::optional<Input> read_input(const Tokens& input, Diagnostics& diagnostics) {
   Item item = parse_item(input);
   Params params = read_params(item);
+  // Before the shape checks: without the arithmetic the limb count is unknown.
+  if (params.arithmetic_error) {
+    diagnostics.error(std::move(*params.arithmetic_error));
+    return std::nullopt;
+  }
   if (std::optional<CompileError> error = validate_struct(item, params.limbs)) {
     diagnostics.error(std::move(*error));
     return std::nullopt;

@@ -29,6 +29,7 @@ Report analyse(std::string name, const Params& params, const ParamChecks& checks
   r.generator_span = params.generator.span;
   r.bits = params.modulus_bits;
   r.limbs = params.limbs;
+  r.arithmetic = params.arithmetic.value;
   r.shave_bits = params.shave_bits;
   r.s = params.s;
   r.t = params.t;
@@ -101,7 +102,14 @@ std::string render(const Report& r, const std::string& where) {
   o << r.name << " at " << where << "\n";
   line("modulus m", r.modulus.to_decimal());
   line("bit length", std::to_string(r.bits));
-  line("limbs", std::to_string(r.limbs));
+  if (r.arithmetic == Arithmetic::ConstantTime) {
+    // Only when given, so the report of a default field reads as it always has.
+    line("arithmetic",
+         std::string(kConstantTime) + ", no branch or address that depends on a value");
+    line("limbs", std::to_string(r.limbs) + " (the smallest N with 2^(64N) > m)");
+  } else {
+    line("limbs", std::to_string(r.limbs));
+  }
   line("REPR_SHAVE_BITS", std::to_string(r.shave_bits));
   line("S", std::to_string(r.s) + " (m - 1 = 2^S * t, t odd)");
   line("t", "0x" + r.t.to_hex() + " (" + std::to_string(r.t.bits()) + " bits)");
@@ -145,7 +153,14 @@ std::string render(const Report& r, const std::string& where) {
                                                    : "a quadratic residue";
   line("generator g", g + reduced + ": " + kind);
   line("m - 1", factors_text(*r.group_order));
-  if (!r.full_generator && r.missed_factors.empty()) {
+  if ((r.generator % r.modulus).is_zero()) {
+    // 0^k = 0 for every k >= 1: no power of 0 is 1, and none is a unit.
+    const std::string rest = r.group_order->complete()
+                                 ? smallest_text(r)
+                                 : "m - 1 is not fully factored, so no smallest generator is named";
+    line("group",
+         "g = 0 is not in the multiplicative group (g^((m - 1) / q) = 0 for every q); " + rest);
+  } else if (!r.full_generator && r.missed_factors.empty()) {
     line("group", "g is in no proper subgroup of the primes found; the " +
                       std::to_string(r.group_order->cofactor.bits()) +
                       "-bit composite part of m - 1 is not checked");

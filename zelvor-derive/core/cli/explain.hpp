@@ -42,6 +42,7 @@ struct Report {
   SpanId generator_span = kCallSite;  // its literal
   std::size_t bits = 0;
   std::size_t limbs = 0;
+  Arithmetic arithmetic = Arithmetic::Default;
   std::size_t shave_bits = 0;
   std::uint32_t s = 0;
   BigUint t;

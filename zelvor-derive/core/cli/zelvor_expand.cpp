@@ -1,4 +1,4 @@
-// zelvor-expand FILE: expands every `#[derive(PrimeField)]` item of a Rust file as the proc
+// zelvor-expand FILE...: expands every `#[derive(PrimeField)]` item of a Rust file as the proc
 // macro would, and the companion `#[derive(PrimeFieldExtras)]` after it, and prints the result
 // as Rust text (through rustfmt when it is on the PATH).
 // zelvor-expand --explain FILE: reports each field's parameters and checks them instead.
@@ -7,18 +7,20 @@
 // so both give the same answer for the same item.
 //
 // Exit status: 0 when every item expanded (or there was none), 1 when an expansion stopped or
-// produced a compile error, or when --explain printed a warning (not a note), 2 for a usage
-// error or a file
-// that cannot be read, lexed or split into items. The derive's warnings go to standard error in
+// produced a compile error, when two fields share a module, or when --explain printed a
+// warning (not a note), 2 for a usage error (a directory or an unreadable file among them) or a
+// file that cannot be lexed or split into items. The derive's warnings go to standard error in
 // both modes; a plain expansion that draws them still exits 0, as the derive accepts the item.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -29,12 +31,13 @@
 #include "boundary/wire.hpp"
 #include "cli/explain.hpp"
 #include "cli/options.hpp"
-#include "front/attributes.hpp"
 #include "front/item.hpp"
 #include "front/lexer.hpp"
 #include "front/params.hpp"
 #include "front/warnings.hpp"
+#include "text/attributes.hpp"
 #include "text/diagnostics.hpp"
+#include "text/messages.hpp"
 #include "text/stop.hpp"
 #include "text/tokens.hpp"
 
@@ -54,6 +57,7 @@ struct DeriveSite {
   SpanId derive_span;
   bool main = false;                  // `PrimeField` is derived
   std::optional<SpanId> extras_span;  // `PrimeFieldExtras` is derived, at this path
+  std::size_t scope = 0;              // the token sequence it stands in: the file or a group
 };
 
 // A derive on something the core's parser does not take for an item.
@@ -84,12 +88,15 @@ std::optional<SpanId> derives(const Tokens& content, std::string_view derive) {
 bool is_derive(const Tokens& content) { return !content.empty() && content[0].is_ident("derive"); }
 
 // Finds every derive item in `seq` and, recursively, in every group (modules, function
-// bodies, impl blocks). The core's item parser reads each item and says where it ends.
-void find_sites(const Tokens& seq, std::vector<DeriveSite>& sites, std::vector<BadItem>& bad) {
+// bodies, impl blocks). The core's item parser reads each item and says where it ends. Each
+// sequence is a scope of its own, numbered from `*scopes`.
+void find_sites(const Tokens& seq, std::vector<DeriveSite>& sites, std::vector<BadItem>& bad,
+                std::size_t* scopes) {
+  const std::size_t scope = (*scopes)++;
   std::size_t i = 0;
   while (i < seq.size()) {
     if (!is_outer_attr(seq, i)) {
-      if (seq[i].kind == TokenKind::Group) find_sites(seq[i].children, sites, bad);
+      if (seq[i].kind == TokenKind::Group) find_sites(seq[i].children, sites, bad, scopes);
       ++i;
       continue;
     }
@@ -124,8 +131,8 @@ void find_sites(const Tokens& seq, std::vector<DeriveSite>& sites, std::vector<B
     }
     input.insert(input.end(), seq.begin() + static_cast<std::ptrdiff_t>(after_attrs),
                  seq.begin() + static_cast<std::ptrdiff_t>(end));
-    sites.push_back(
-        {std::move(item), std::move(input), *derive_span, main_span.has_value(), extras_span});
+    sites.push_back({std::move(item), std::move(input), *derive_span, main_span.has_value(),
+                     extras_span, scope});
     i = end;
   }
 }
@@ -251,9 +258,10 @@ class Expander {
   // the first error and nothing else; true when everything expanded, warnings or not, since the
   // derive accepts what it warns about. Where the main derive fails, the companion adds nothing
   // or repeats its compile error, so it is not run.
-  bool run(const DeriveSite& site) const {
+  bool run(const DeriveSite& site) {
     std::optional<Expansion> main;
     if (site.main && !(main = expanded(site))) return false;
+    const bool alone = !main || scope_free(site);
     std::optional<Expansion> extras;
     if (site.extras_span && !(extras = expanded(site, zelvor_core_prime_field_extras))) {
       return false;
@@ -263,7 +271,7 @@ class Expander {
       for (const Note& note : main->notes) say(note.span, site.derive_span, note.text);
     }
     if (extras) print_expansion(site, attributes::kExtrasDerive, extras->tokens);
-    return true;
+    return alone;
   }
 
   // Prints one site's report and its warnings (the derive's, suggesting the generator the full
@@ -271,10 +279,11 @@ class Expander {
   // a note when the checks leave part of m - 1 unchecked; or the error that stops its
   // expansion. True when it expanded without a warning. Only what the derive accepts is
   // explained.
-  bool report(const DeriveSite& site) const {
+  bool report(const DeriveSite& site) {
     // The companion's items have no parameters of their own to explain.
     if (!site.main) return true;
     if (!expanded(site)) return false;
+    const bool alone = scope_free(site);
     // Read as the core read them, since the item expanded.
     const Params params = read_params(site.item);
     const ParamChecks checks = check_params(params);
@@ -289,7 +298,21 @@ class Expander {
     if (const std::optional<std::string> note = explain::unchecked_note(report)) {
       say(params.generator.span, site.derive_span, *note, "note");
     }
-    return warnings.empty() && extra.empty();
+    return warnings.empty() && extra.empty() && alone;
+  }
+
+  // Whether no earlier `#[derive(PrimeField)]` of the same scope (the file, a module, a block)
+  // has expanded; otherwise a warning at this one's derive. The module-level constants of both
+  // (REPR_BYTES, MODULUS, R, ...) have the same names, which the compiler reports as dozens of
+  // errors. Called once for each main derive that expands, in order.
+  bool scope_free(const DeriveSite& site) {
+    const auto [first, fresh] = first_in_scope_.emplace(site.scope, &site);
+    if (fresh) return true;
+    const DeriveSite& other = *first->second;
+    say(site.derive_span, site.derive_span,
+        messages::module_constants_collide(site.item.ident.text, other.item.ident.text,
+                                           where(other.derive_span, other.derive_span)));
+    return false;
   }
 
   void format_with(std::optional<std::string> rustfmt_path) { rustfmt_ = std::move(rustfmt_path); }
@@ -298,15 +321,26 @@ class Expander {
   std::string path_;
   SpanTable spans_;
   std::optional<std::string> rustfmt_;
+  std::map<std::size_t, const DeriveSite*> first_in_scope_;
 };
 
-std::optional<std::string> read_file(const std::string& path) {
+// The file's text, or why it cannot be had: a directory, or a path that cannot be opened or
+// read. Either is a usage error, found before any file is expanded.
+struct Source {
+  std::string text;
+  std::string error;
+};
+Source read_file(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return {"", path + " is a directory: name the Rust files to expand"};
+  }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) return {"", "cannot read " + path};
   std::ostringstream text;
   text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
+  if (in.bad()) return {"", "cannot read " + path};
+  return {text.str(), ""};
 }
 
 // ---- The command line ------------------------------------------------------------------------
@@ -321,21 +355,57 @@ constexpr cli::Flag<Options> kFlags[] = {
 };
 
 constexpr const char* kSummary =
-    "Prints the expansion of every #[derive(PrimeField)] item of the Rust file FILE, and of\n"
-    "#[derive(PrimeFieldExtras)] after it, formatted by rustfmt when it is on the PATH, or its\n"
-    "error at FILE:LINE:COL. The derive's warnings\n"
+    "Prints the expansion of every #[derive(PrimeField)] item of each Rust file FILE, in turn,\n"
+    "and of #[derive(PrimeFieldExtras)] after it, formatted by rustfmt when it is on the PATH,\n"
+    "or its error at FILE:LINE:COL. The derive's warnings\n"
     "about its parameters go to standard error as FILE:LINE:COL: warning: TEXT, at the\n"
     "attribute's literal, with the texts the compiler shows; --explain adds, marked as its own,\n"
-    "what only its full checks find, and a note where they leave part of m - 1 unchecked.\n";
+    "what only its full checks find, and a note where they leave part of m - 1 unchecked. A\n"
+    "second #[derive(PrimeField)] in one module gets a warning: the module-level constants of\n"
+    "the two collide.\n";
 
 constexpr const char* kExitStatus =
     "Exit status: 0 when every item expanded (warnings or not, as the derive accepts them; with\n"
-    "--explain: and drew no warning), 1 when an item stopped, hit a compile error or (with\n"
-    "--explain) drew a warning, 2 for a usage error or a file that cannot be read, lexed or\n"
+    "--explain: and drew no warning), 1 when an item stopped, hit a compile error, shares its\n"
+    "module with another field or (with --explain) drew a warning, 2 for a usage error (a\n"
+    "directory or a file that cannot be read among them) or a file that cannot be lexed or\n"
     "split into items.\n";
 
+// Expands or explains every site of one file; the exit status it calls for.
+int expand_file(const std::string& path, const std::string& source, const Options& options,
+                const std::optional<std::string>& rustfmt_path) {
+  SpanTable spans;
+  Tokens tokens;
+  try {
+    tokens = lex(source, &spans);
+  } catch (const Stop& stop) {
+    std::cerr << path << ": error: " << stop.message() << "\n";
+    return kBadInput;
+  }
+
+  std::vector<DeriveSite> sites;
+  std::vector<BadItem> bad;
+  std::size_t scopes = 0;
+  find_sites(tokens, sites, bad, &scopes);
+  Expander expander(path, spans);
+  if (!bad.empty()) {
+    for (const BadItem& b : bad) expander.say(b.span, kCallSite, b.message, "error");
+    return kBadInput;
+  }
+  if (sites.empty()) {
+    std::cerr << "no #[derive(PrimeField)] item in " << path << "\n";
+    return kOk;
+  }
+  expander.format_with(rustfmt_path);
+  bool all_good = true;
+  for (const DeriveSite& site : sites) {
+    all_good = (options.explain ? expander.report(site) : expander.run(site)) && all_good;
+  }
+  return all_good ? kOk : kFailed;
+}
+
 int run(int argc, char** argv) {
-  const cli::CommandLine<Options> command_line("zelvor-expand", kFlags, "FILE");
+  const cli::CommandLine<Options> command_line("zelvor-expand", kFlags, "FILE...");
   const cli::Arguments<Options> args =
       command_line.parse(std::vector<std::string>(argv + 1, argv + argc));
   if (!args.error.empty()) {
@@ -349,46 +419,28 @@ int run(int argc, char** argv) {
               << kExitStatus;
     return kOk;
   }
-  if (args.operands.size() != 1) {
-    std::cerr << (args.operands.empty() ? "" : "error: more than one FILE\n")
-              << command_line.usage();
+  if (args.operands.empty()) {
+    std::cerr << command_line.usage();
     return kBadInput;
   }
   const Options& options = args.options;
-  const std::string& path = args.operands[0];
-  const std::optional<std::string> source = read_file(path);
-  if (!source) {
-    std::cerr << "error: cannot read " << path << "\n";
-    return kBadInput;
+  // Every file is read before any is expanded, so that a wrong path stops the run unprinted.
+  std::vector<Source> sources;
+  bool readable = true;
+  for (const std::string& path : args.operands) {
+    sources.push_back(read_file(path));
+    if (sources.back().error.empty()) continue;
+    std::cerr << "error: " << sources.back().error << "\n";
+    readable = false;
   }
-
-  SpanTable spans;
-  Tokens tokens;
-  try {
-    tokens = lex(*source, &spans);
-  } catch (const Stop& stop) {
-    std::cerr << path << ": error: " << stop.message() << "\n";
-    return kBadInput;
+  if (!readable) return kBadInput;
+  const std::optional<std::string> rustfmt_path = options.explain ? std::nullopt : find_rustfmt();
+  int status = kOk;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    status =
+        std::max(status, expand_file(args.operands[i], sources[i].text, options, rustfmt_path));
   }
-
-  std::vector<DeriveSite> sites;
-  std::vector<BadItem> bad;
-  find_sites(tokens, sites, bad);
-  Expander expander(path, spans);
-  if (!bad.empty()) {
-    for (const BadItem& b : bad) expander.say(b.span, kCallSite, b.message, "error");
-    return kBadInput;
-  }
-  if (sites.empty()) {
-    std::cerr << "no #[derive(PrimeField)] item in " << path << "\n";
-    return kOk;
-  }
-  if (!options.explain) expander.format_with(find_rustfmt());
-  bool all_good = true;
-  for (const DeriveSite& site : sites) {
-    all_good = (options.explain ? expander.report(site) : expander.run(site)) && all_good;
-  }
-  return all_good ? kOk : kFailed;
+  return status;
 }
 
 }  // namespace

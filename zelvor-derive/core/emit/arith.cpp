@@ -28,8 +28,9 @@ Tokens mont_reduce_words(std::size_t limbs) {
   return join_commas(std::move(args));
 }
 
-// `$a.0[0]`, …, `$a.0[N-1]`, each built once for the N statements that read it, from one
-// lexed `$a.0[$i]`.
+}  // namespace
+
+// Each built once for the N statements that read it, from one lexed `$a.0[$i]`.
 std::vector<Tokens> limbs_of(const Tokens& a, std::size_t limbs) {
   const Template limb("$a.0[$i]");
   std::vector<Tokens> out;
@@ -41,8 +42,6 @@ std::vector<Tokens> limbs_of(const Tokens& a, std::size_t limbs) {
   }
   return out;
 }
-
-}  // namespace
 
 Tokens reduce_params(std::size_t limbs) {
   // Every word but r0 is rebound by the reduction; r0 is only read.
@@ -184,9 +183,8 @@ Tokens inv_impl(Tokens a, const BigUint& exponent) {
                {{"chain", std::move(chain)}, {"a", std::move(a)}});
 }
 
-Tokens inherent_impl(const Token& name, Tokens reduce_params, Tokens reduce_body) {
+Tokens native_comparisons(const Token& name) {
   return quote(R"rs(
-    impl $Name {
       #[doc = r" Compares two elements in native representation. This is only used"]
       #[doc = r" internally."]
       #[inline(always)]
@@ -207,6 +205,14 @@ Tokens inherent_impl(const Token& name, Tokens reduce_params, Tokens reduce_body
       fn is_valid(&self) -> bool {
         self.cmp_native(&MODULUS_LIMBS) == ::core::cmp::Ordering::Less
       }
+  )rs",
+               {{"Name", name}});
+}
+
+Tokens inherent_impl(const Token& name, Tokens reduce_params, Tokens reduce_body) {
+  return quote(R"rs(
+    impl $Name {
+      $comparisons
 
       #[inline(always)]
       fn add_nocarry(&mut self, other: &$Name) {
@@ -246,6 +252,7 @@ Tokens inherent_impl(const Token& name, Tokens reduce_params, Tokens reduce_body
     }
   )rs",
                {{"Name", name},
+                {"comparisons", native_comparisons(name)},
                 {"reduce_params", std::move(reduce_params)},
                 {"reduce_body", std::move(reduce_body)}});
 }

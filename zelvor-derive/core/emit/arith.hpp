@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "num/bigint.hpp"
 #include "text/tokens.hpp"
@@ -25,5 +26,9 @@ Tokens sqr_impl(Tokens a, std::size_t limbs);
 Tokens inv_impl(Tokens a, const BigUint& exponent);
 // `impl $Name { cmp_native … mont_reduce }`.
 Tokens inherent_impl(const Token& name, Tokens reduce_params, Tokens reduce_body);
+// The inherent `cmp_native` and `is_valid`, which compare limbs and may branch.
+Tokens native_comparisons(const Token& name);
+// `$a.0[0usize]`, …, `$a.0[$N-1]`.
+std::vector<Tokens> limbs_of(const Tokens& a, std::size_t limbs);
 
 }  // namespace zelvor

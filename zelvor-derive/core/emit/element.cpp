@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emit/arith.hpp"
+#include "emit/ct_element.hpp"
 #include "text/stop.hpp"
 #include "text/template.hpp"
 
@@ -23,7 +24,7 @@ namespace {
 constexpr std::string_view kOperatorGroup = R"rs(
     impl<'r> ::core::ops::$Op<&'r $Name> for $Name {
       type Output = $Name;
-      #[inline]
+      $inline
       fn $op(self, other: &$Name) -> $Out {
         use ::core::ops::$OpAssign;
         let mut ret = self;
@@ -33,19 +34,19 @@ constexpr std::string_view kOperatorGroup = R"rs(
     }
     impl ::core::ops::$Op for $Name {
       type Output = $Name;
-      #[inline]
+      $inline
       fn $op(self, other: $Name) -> Self {
         self $symbol &other
       }
     }
     impl<'r> ::core::ops::$OpAssign<&'r $Name> for $Name {
-      #[inline]
+      $inline
       fn $op_assign(&mut self, other: &$Name) {
         $assign_body
       }
     }
     impl ::core::ops::$OpAssign for $Name {
-      #[inline]
+      $inline
       fn $op_assign(&mut self, other: $Name) {
         self.$op_assign(&other);
       }
@@ -54,8 +55,10 @@ constexpr std::string_view kOperatorGroup = R"rs(
 
 Tokens operator_group(const Template& group, const Token& name, const char* op_trait,
                       const char* op, const char* assign_trait, const char* assign,
-                      Tokens borrowed_output, char symbol, Tokens assign_body) {
+                      Tokens borrowed_output, char symbol, Tokens assign_body,
+                      const Tokens& inline_attr) {
   return group.fill({{"Name", name},
+                     {"inline", inline_attr},
                      {"Op", Token::ident(op_trait)},
                      {"op", Token::ident(op)},
                      {"OpAssign", Token::ident(assign_trait)},
@@ -67,8 +70,15 @@ Tokens operator_group(const Template& group, const Token& name, const char* op_t
 
 }  // namespace
 
+Tokens default_ct_eq_body() {
+  return quote(R"rs(
+        use ::zelvor::PrimeField;
+        self.to_repr().ct_eq(&other.to_repr())
+  )rs");
+}
+
 Tokens value_traits(const Token& name, const Tokens& self_reduce_args,
-                    const Tokens& other_reduce_args) {
+                    const Tokens& other_reduce_args, Tokens ct_eq_body) {
   return quote(R"rs(
     impl ::core::marker::Copy for $Name {}
 
@@ -87,8 +97,7 @@ Tokens value_traits(const Token& name, const Tokens& self_reduce_args,
 
     impl ::zelvor::derive::subtle::ConstantTimeEq for $Name {
       fn ct_eq(&self, other: &$Name) -> ::zelvor::derive::subtle::Choice {
-        use ::zelvor::PrimeField;
-        self.to_repr().ct_eq(&other.to_repr())
+        $ct_eq_body
       }
     }
 
@@ -121,6 +130,7 @@ Tokens value_traits(const Token& name, const Tokens& self_reduce_args,
     }
   )rs",
                {{"Name", name},
+                {"ct_eq_body", std::move(ct_eq_body)},
                 {"self_reduce_args", self_reduce_args},
                 {"other_reduce_args", other_reduce_args}});
 }
@@ -170,14 +180,9 @@ Tokens conversions(const Token& name, const Token& repr, std::size_t limbs) {
                {{"Name", name}, {"Repr", repr}, {"N", usize_lit(limbs)}});
 }
 
-Tokens operators(const Token& name, Tokens mul_body) {
-  std::vector<Tokens> pieces;
-  pieces.reserve(5);
-  pieces.push_back(quote(R"rs(
-    impl ::core::ops::Neg for $Name {
-      type Output = $Name;
-      #[inline]
-      fn neg(self) -> $Name {
+OperatorBodies default_operator_bodies(Tokens mul_body) {
+  OperatorBodies bodies;
+  bodies.neg = quote(R"rs(
         use ::zelvor::Field;
         let mut ret = self;
         if !ret.is_zero_vartime() {
@@ -186,28 +191,49 @@ Tokens operators(const Token& name, Tokens mul_body) {
           ret = tmp;
         }
         ret
-      }
-    }
-  )rs",
-                         {{"Name", name}}));
-
-  Token self_type = Token::ident("Self");
-  const Template group(kOperatorGroup);
-  pieces.push_back(operator_group(group, name, "Add", "add", "AddAssign", "add_assign",
-                                  Tokens{name}, '+', quote(R"rs(
+  )rs");
+  bodies.add = quote(R"rs(
                                self.add_nocarry(other);
                                self.reduce();
-                             )rs")));
+  )rs");
   // Adding m first keeps the borrow chain from running out of the top limb.
-  pieces.push_back(operator_group(group, name, "Sub", "sub", "SubAssign", "sub_assign",
-                                  Tokens{self_type}, '-', quote(R"rs(
+  bodies.sub = quote(R"rs(
                                if other.cmp_native(self) == ::core::cmp::Ordering::Greater {
                                  self.add_nocarry(&MODULUS_LIMBS);
                                }
                                self.sub_noborrow(other);
-                             )rs")));
+  )rs");
+  bodies.mul = std::move(mul_body);
+  bodies.cheap_inline = quote("#[inline]");
+  bodies.mul_inline = quote("#[inline]");
+  return bodies;
+}
+
+Tokens operators(const Token& name, OperatorBodies bodies) {
+  std::vector<Tokens> pieces;
+  pieces.reserve(5);
+  pieces.push_back(quote(
+      R"rs(
+    impl ::core::ops::Neg for $Name {
+      type Output = $Name;
+      $inline
+      fn neg(self) -> $Name {
+        $neg_body
+      }
+    }
+  )rs",
+      {{"Name", name}, {"inline", bodies.cheap_inline}, {"neg_body", std::move(bodies.neg)}}));
+
+  Token self_type = Token::ident("Self");
+  const Template group(kOperatorGroup);
+  pieces.push_back(operator_group(group, name, "Add", "add", "AddAssign", "add_assign",
+                                  Tokens{name}, '+', std::move(bodies.add), bodies.cheap_inline));
+  pieces.push_back(operator_group(group, name, "Sub", "sub", "SubAssign", "sub_assign",
+                                  Tokens{self_type}, '-', std::move(bodies.sub),
+                                  bodies.cheap_inline));
   pieces.push_back(operator_group(group, name, "Mul", "mul", "MulAssign", "mul_assign",
-                                  Tokens{self_type}, '*', std::move(mul_body)));
+                                  Tokens{self_type}, '*', std::move(bodies.mul),
+                                  bodies.mul_inline));
 
   pieces.push_back(quote(R"rs(
     impl<T: ::core::borrow::Borrow<$Name>> ::core::iter::Sum<T> for $Name {
@@ -279,8 +305,30 @@ Tokens prime_field_trait(const Token& name, const Token& repr, const Tokens& fro
                 {"self_reduce_args", self_reduce_args}});
 }
 
-Tokens field_trait(const Token& name, std::size_t limbs, Tokens invert_body, Tokens square_body,
-                   Tokens sqrt_body) {
+FieldBodies default_field_bodies(Tokens invert_body, Tokens square_body, Tokens sqrt_body) {
+  FieldBodies bodies;
+  bodies.double_body = quote(R"rs(
+        let mut ret = *self;
+        let mut last = 0;
+        for i in &mut ret.0 {
+          let tmp = *i >> 63;
+          *i <<= 1;
+          *i |= last;
+          last = tmp;
+        }
+        ret.reduce();
+        ret
+  )rs");
+  bodies.invert = std::move(invert_body);
+  bodies.square = std::move(square_body);
+  bodies.sqrt = std::move(sqrt_body);
+  bodies.double_inline = quote("#[inline]");
+  bodies.square_inline = quote("#[inline]");
+  bodies.sqrt_ratio = quote("::zelvor::helpers::sqrt_ratio_generic(num, div)");
+  return bodies;
+}
+
+Tokens field_trait(const Token& name, std::size_t limbs, FieldBodies bodies) {
   if (limbs == 0) throw Stop("internal error: an element has at least one limb");
   // The generic `R` of `try_from_rng` is a type and the constant `R` of `ONE` a value: they
   // live in different namespaces. Candidates are kept as drawn, already read as Montgomery
@@ -312,48 +360,46 @@ Tokens field_trait(const Token& name, std::size_t limbs, Tokens invert_body, Tok
         self.0.iter().all(|&e| e == 0)
       }
 
-      #[inline]
+      $double_inline
       fn double(&self) -> Self {
-        let mut ret = *self;
-        let mut last = 0;
-        for i in &mut ret.0 {
-          let tmp = *i >> 63;
-          *i <<= 1;
-          *i |= last;
-          last = tmp;
-        }
-        ret.reduce();
-        ret
+        $double_body
       }
 
       fn invert(&self) -> ::zelvor::derive::subtle::CtOption<Self> {
         $invert_body
       }
 
-      #[inline]
+      $square_inline
       fn square(&self) -> Self {
         $square_body
       }
 
       fn sqrt_ratio(num: &Self, div: &Self) -> (::zelvor::derive::subtle::Choice, Self) {
-        ::zelvor::helpers::sqrt_ratio_generic(num, div)
+        $sqrt_ratio_body
       }
 
       fn sqrt(&self) -> ::zelvor::derive::subtle::CtOption<Self> {
         $sqrt_body
       }
+      $extra_methods
     }
   )rs",
                {{"Name", name},
                 {"N", usize_lit(limbs)},
                 {"N1", usize_lit(limbs - 1)},
-                {"invert_body", std::move(invert_body)},
-                {"square_body", std::move(square_body)},
-                {"sqrt_body", std::move(sqrt_body)}});
+                {"double_inline", std::move(bodies.double_inline)},
+                {"double_body", std::move(bodies.double_body)},
+                {"invert_body", std::move(bodies.invert)},
+                {"square_inline", std::move(bodies.square_inline)},
+                {"square_body", std::move(bodies.square)},
+                {"sqrt_ratio_body", std::move(bodies.sqrt_ratio)},
+                {"sqrt_body", std::move(bodies.sqrt)},
+                {"extra_methods", std::move(bodies.extra_methods)}});
 }
 
 Tokens prime_field_impl(const Token& name, const Token& repr, const Params& params,
                         Tokens sqrt_body) {
+  if (params.constant_time()) return ct_prime_field_impl(name, repr, params, std::move(sqrt_body));
   const std::size_t limbs = params.limbs;
   const ReprEndianness endianness = params.endianness.value;
   const Tokens self_tokens{Token::ident("self")};
@@ -372,13 +418,14 @@ Tokens prime_field_impl(const Token& name, const Token& repr, const Params& para
 
   std::vector<Tokens> pieces;
   pieces.reserve(6);
-  pieces.push_back(value_traits(name, self_reduce_args, other_reduce_args));
+  pieces.push_back(value_traits(name, self_reduce_args, other_reduce_args, default_ct_eq_body()));
   pieces.push_back(conversions(name, repr, limbs));
-  pieces.push_back(operators(name, std::move(mul_body)));
+  pieces.push_back(operators(name, default_operator_bodies(std::move(mul_body))));
   pieces.push_back(
       prime_field_trait(name, repr, from_repr_prelude, to_repr_body, self_reduce_args));
-  pieces.push_back(field_trait(name, limbs, std::move(invert_body), std::move(square_body),
-                               std::move(sqrt_body)));
+  pieces.push_back(field_trait(
+      name, limbs,
+      default_field_bodies(std::move(invert_body), std::move(square_body), std::move(sqrt_body))));
   pieces.push_back(inherent_impl(name, std::move(reduce_params_list), std::move(reduce_body)));
   return concat(std::move(pieces));
 }

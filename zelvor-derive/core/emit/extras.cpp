@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "emit/constants.hpp"
+#include "text/chars.hpp"
 #include "text/template.hpp"
 
 namespace zelvor {
@@ -69,8 +70,6 @@ std::vector<std::string> skip_names() {
 
 // The names `PrimeFieldExtrasWith` takes: the optional crates whose traits it implements.
 std::vector<std::string> with_names() { return {"serde", "zeroize"}; }
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // A comma-separated list of names of `known`, blanks around each, empty entries passed over.
 struct NameList {

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "emit/ct_element.hpp"
 #include "emit/pow_fixed.hpp"
 #include "text/stop.hpp"
 #include "text/template.hpp"
@@ -11,13 +12,13 @@ namespace zelvor {
 namespace {
 
 // m = 3 (mod 4): the root is self^((m + 1) / 4) when one exists.
-Tokens sqrt_fixed_power(const BigUint& exponent) {
+Tokens sqrt_fixed_power(const BigUint& exponent, const PowerOfSelf& power) {
   return quote(R"rs(
     use ::zelvor::derive::subtle::ConstantTimeEq;
     let sqrt = { $chain };
     ::zelvor::derive::subtle::CtOption::new(sqrt, (sqrt * &sqrt).ct_eq(self),)
   )rs",
-               {{"chain", pow_fixed::power_of_reference(quote("self"), exponent)}});
+               {{"chain", power(exponent)}});
 }
 
 // Tonelli-Shanks with loop bounds fixed by S and every value-dependent choice a selection;
@@ -57,12 +58,18 @@ Tokens sqrt_tonelli_shanks(const Token& name, Tokens w_expr) {
 }  // namespace
 
 Tokens sqrt_impl(const Token& name, const Params& params) {
+  if (params.constant_time()) return ct_sqrt_body(name, params);
+  return sqrt_forms(name, params, [](const BigUint& exponent) {
+    return pow_fixed::power_of_reference(quote("self"), exponent);
+  });
+}
+
+Tokens sqrt_forms(const Token& name, const Params& params, const PowerOfSelf& power) {
   switch (params.sqrt) {
     case SqrtForm::FixedPower:
-      return sqrt_fixed_power(params.sqrt_exponent);
+      return sqrt_fixed_power(params.sqrt_exponent, power);
     case SqrtForm::TonelliShanks:
-      return sqrt_tonelli_shanks(
-          name, pow_fixed::power_of_reference(quote("self"), params.sqrt_exponent));
+      return sqrt_tonelli_shanks(name, power(params.sqrt_exponent));
     case SqrtForm::TonelliShanksOne:
       return sqrt_tonelli_shanks(name, quote("$Name::ONE", {{"Name", name}}));
   }

@@ -32,7 +32,6 @@ std::optional<std::string> raw_string_value(std::string_view text) {
 std::optional<std::string> cooked_string_value(std::string_view text) {
   std::string out;
   std::size_t i = 1;
-  auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   while (i < text.size()) {
     char c = text[i];
     if (c == '"')
@@ -124,7 +123,7 @@ std::optional<std::string> string_literal_value(std::string_view text) {
   return std::nullopt;
 }
 
-DecimalParse parse_decimal(std::string_view text) {
+DecimalParse parse_decimal(std::string_view text, std::size_t max_digits) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
   if (text.empty()) return {std::nullopt, "cannot parse integer from empty string"};
   if (text[0] == '_') return {std::nullopt, "invalid digit found in string"};
@@ -132,9 +131,11 @@ DecimalParse parse_decimal(std::string_view text) {
   for (char c : text) {
     if (c == '_') continue;
     if (!is_ascii_digit(c)) return {std::nullopt, "invalid digit found in string"};
-    digits += c;
+    // Leading zeros are not kept: they count towards no bound.
+    if (!digits.empty() || c != '0') digits += c;
   }
-  std::optional<BigUint> value = BigUint::from_decimal(digits);
+  if (digits.size() > max_digits) return {std::nullopt, "", true};
+  std::optional<BigUint> value = BigUint::from_decimal(digits.empty() ? "0" : digits);
   if (!value) throw Stop("assertion failed: decimal digits parse");
   return {value, ""};
 }

@@ -2,6 +2,8 @@
 // helper attributes.
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,12 +19,16 @@ std::optional<std::string> string_literal_value(std::string_view literal_text);
 
 // An attribute's decimal text: optional `+`, digits, underscores after the first digit. On
 // failure, the description appended to the stop message ("cannot parse integer from empty
-// string" or "invalid digit found in string").
+// string" or "invalid digit found in string"), or `too_long` for a number of more than
+// `max_digits` digits (leading zeros not counted), refused before a conversion whose cost grows
+// with the square of the length.
 struct DecimalParse {
   std::optional<BigUint> value;
   std::string error;
+  bool too_long = false;
 };
-DecimalParse parse_decimal(std::string_view text);
+DecimalParse parse_decimal(std::string_view text,
+                           std::size_t max_digits = std::numeric_limits<std::size_t>::max());
 
 // An integer literal (not a float): digits first, no fraction, no decimal exponent and no
 // float suffix. Hex digits may be `e`.

@@ -14,6 +14,7 @@
 #include "front/item.hpp"
 #include "front/meta.hpp"
 #include "num/bigint.hpp"
+#include "text/diagnostics.hpp"
 #include "text/span.hpp"
 
 namespace zelvor {
@@ -37,17 +38,38 @@ struct Attr : Given {
 // odd m takes Tonelli-Shanks from w = self^((t - 1) / 2), which is `ONE` when t = 1 (m = 2^s + 1).
 enum class SqrtForm { FixedPower, TonelliShanks, TonelliShanksOne };
 
+// The arithmetic the derive emits: the default, or the one `#[PrimeFieldArithmetic =
+// "constant-time"]` selects, with no branch or memory access that depends on a value and the
+// limb rule 2^(64N) > m.
+enum class Arithmetic { Default, ConstantTime };
+
 // The record.
 struct Params {
   // The attributes as given, and what follows from them.
-  Params(Attr<BigUint> modulus, Attr<BigUint> generator, Attr<ReprEndianness> endianness);
+  Params(Attr<BigUint> modulus, Attr<BigUint> generator, Attr<ReprEndianness> endianness,
+         Attr<Arithmetic> arithmetic);
 
   Attr<BigUint> modulus;
   Attr<BigUint> generator;  // as written: it may be at or above the modulus
   Attr<ReprEndianness> endianness;
+  // Optional: when it is not given, the default at the call site, with an empty text.
+  Attr<Arithmetic> arithmetic;
+  // The compile error of an arithmetic attribute the derive cannot read (an unknown value, a
+  // list, a value that is not a string), which the entry reports before the shape checks:
+  // without the arithmetic the limb count is unknown.
+  std::optional<CompileError> arithmetic_error;
 
-  // The limb count N: the smallest n >= 1 with 2^(64n) >= 2m.
+  // The limb count N: the smallest n >= 1 with 2^(64n) >= 2m, or with 2^(64n) > m under the
+  // constant-time arithmetic.
   std::size_t limbs = 1;
+
+  bool constant_time() const { return arithmetic.value == Arithmetic::ConstantTime; }
+  // Whether 2m <= 2^(64N): a sum or a double of two values below m leaves no carry out of the
+  // top limb. Always so under the default limb rule.
+  bool spare_top_bit = true;
+  // Whether the top limb of m is at most 2^63 - 2, so that the product can run without the
+  // words above the top limb (the carry-saving Montgomery product).
+  bool carry_free_product = true;
 
   // Whether the modulus can make a field at all: Montgomery arithmetic needs it odd, the
   // constants need a field, so above 2. The rest is set only when it can; each is computed here
@@ -97,19 +119,20 @@ void read_extras_attrs(const Item& item, Params& params);
 
 // The record for values with no attributes behind them (every span the call site), as tests and
 // benchmarks call the emitters.
-Params params_of(BigUint modulus, BigUint generator, ReprEndianness endianness);
+Params params_of(BigUint modulus, BigUint generator, ReprEndianness endianness,
+                 Arithmetic arithmetic = Arithmetic::Default);
 
-// The first readable attribute named `name` among `metas`: its string value and the span of its
-// literal, and the spans of the others of that name; nullopt if there is none. Throws
-// Stop("attribute {name} should be a string") at its value for any other shape of that first one.
-struct Found {
-  std::string value;
-  SpanId span = kCallSite;
-  std::vector<SpanId> others;
-};
-std::optional<Found> fetch_attr(std::string_view name, const std::vector<MetaAttr>& metas);
+// The first readable attribute named `name` (one of attributes.hpp's names) among `metas`: its
+// string value and the span of its literal, and the spans of the others of that name; nullopt
+// if there is none. Throws Stop("attribute {name} should be a string") at its value for any
+// other shape of that first one.
+std::optional<Given> fetch_attr(std::string_view name, const std::vector<MetaAttr>& metas);
 
-// The smallest n >= 1 with 2^(64n) >= 2m.
-std::size_t limb_count(const BigUint& modulus);
+// The smallest n >= 1 with 2^(64n) >= 2m; under the constant-time arithmetic, whose operations
+// keep the carry out of the top limb, the smallest with 2^(64n) > m.
+std::size_t limb_count(const BigUint& modulus, Arithmetic arithmetic = Arithmetic::Default);
+
+// The text of the arithmetic attribute's one accepted value.
+inline constexpr std::string_view kConstantTime = "constant-time";
 
 }  // namespace zelvor

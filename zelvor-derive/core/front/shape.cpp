@@ -44,7 +44,7 @@ bool is_packed_repr(const Attribute& attr) {
 std::optional<CompileError> validate_struct(const Item& item, std::size_t limbs) {
   std::string n = std::to_string(limbs);
   if (item.kind != ItemKind::Struct) {
-    return compile_error_over(std::string(messages::kOnlyStructs), item.tokens);
+    return compile_error_over(messages::only_structs(), item.tokens);
   }
   if (item.shape != FieldsShape::Unnamed || item.fields.size() != 1) {
     std::string name = (item.ident.raw ? "r#" : "") + item.ident.text;
@@ -83,8 +83,7 @@ std::optional<CompileError> validate_struct(const Item& item, std::size_t limbs)
     return compile_error_over(messages::generics(name, n), item.generics);
   }
   for (const Attribute& attr : item.attrs) {
-    if (is_packed_repr(attr))
-      return compile_error_over(std::string(messages::kPacked), attr.tokens);
+    if (is_packed_repr(attr)) return compile_error_over(messages::packed(), attr.tokens);
   }
   return std::nullopt;
 }

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "front/attributes.hpp"
 #include "num/numtheory.hpp"
+#include "text/attributes.hpp"
 #include "text/messages.hpp"
 #include "text/tokens.hpp"
 
@@ -16,26 +16,35 @@ namespace zelvor {
 namespace {
 
 // What to write instead of a generator that does not generate, for a prime m: the smallest
-// non-residue in no subgroup found, named a generator when m - 1 is fully factored. A candidate
-// costs a full power, about bits * limbs^2, when m - 1 has odd primes below the trial bound, so
-// the search gives up after a few such: 16 up to 11 limbs, down to 2 for a 2048-bit modulus.
-// The candidates stop below a bound too; a prime's smallest non-residue is far below it.
+// non-residue in no subgroup found, named a generator when m - 1 is fully factored, or else the
+// command that factors m - 1 further. Only a flagged field pays for it, so it looks further than
+// the record's check: m - 1 by trial division up to kSuggestionTrialBound, against every prime
+// found, and as many candidates as kSuggestionWork pays for (a candidate's power costs about
+// limbs^2 * bits): every candidate below kMaxSuggestion for small fields, 4 for a 2048-bit one.
+constexpr std::uint32_t kSuggestionTrialBound = 1u << 16;
+constexpr std::uint64_t kSuggestionWork = 4ull * 33 * 33 * 2111;
 constexpr std::uint32_t kMaxSuggestion = 1u << 12;
 
-std::string suggestion(const BigUint& m, const ParamChecks& checks) {
-  const std::size_t limbs = m.limbs().size();
-  const std::size_t max_powers = std::clamp<std::size_t>(2048 / (limbs * limbs), 2, 16);
+std::string suggestion(const BigUint& m) {
+  const std::uint64_t limbs = m.limbs().size();
+  const std::size_t max_powers =
+      std::clamp<std::uint64_t>(kSuggestionWork / (limbs * limbs * m.bits()), 4, kMaxSuggestion);
+  numtheory::TrialDivision trial = numtheory::trial_divide(m - 1, kSuggestionTrialBound);
+  std::vector<BigUint> odd;
+  for (BigUint& q : trial.primes) {
+    if (q != 2) odd.push_back(std::move(q));
+  }
   // What is left of m - 1 completes it when it is prime; its exponent (m - 1) / P is then the
   // short, smooth part of m - 1.
-  bool complete = checks.all_small && checks.rest == 1;
   std::optional<BigUint> cofactor;
-  if (checks.all_small && !complete && numtheory::is_probable_prime(checks.rest)) {
-    cofactor = checks.rest;
+  bool complete = trial.rest == 1;
+  if (!complete && numtheory::is_probable_prime(trial.rest)) {
+    cofactor = std::move(trial.rest);
     complete = true;
   }
   const std::optional<std::uint32_t> c =
-      numtheory::smallest_generator(m, checks.order_primes, cofactor, kMaxSuggestion, max_powers);
-  if (!c) return std::string(messages::kWriteAnyGenerator);
+      numtheory::smallest_generator(m, odd, cofactor, kMaxSuggestion, max_powers);
+  if (!c) return std::string(messages::kRunExplain);
   return messages::write_generator(*c, complete);
 }
 
@@ -83,8 +92,8 @@ void generator_warnings(const std::string& name, const Params& params, const Par
          messages::generator_not_below(written, name, g.to_decimal()));
   }
   if (!zero && !residue && !misses) return;
-  const std::string fix = smallest_generator ? messages::write_generator(*smallest_generator, true)
-                                             : suggestion(m, checks);
+  const std::string fix =
+      smallest_generator ? messages::write_generator(*smallest_generator, true) : suggestion(m);
   // A fixed power needs no generator.
   const bool tonelli_shanks = params.sqrt != SqrtForm::FixedPower;
   if (zero) {

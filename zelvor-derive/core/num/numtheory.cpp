@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 
 #include "num/montgomery.hpp"
@@ -355,8 +356,9 @@ namespace {
 // A proper factor of composite odd n by Pollard's rho with Brent's cycle search and batched
 // gcds, walking y -> y^2 + c in Montgomery form (the same walk, scaled by R); nullopt after
 // `budget` steps, and n itself when the walk closed on every factor at once (another c may
-// then succeed). A factor p takes about sqrt(p) steps.
-std::optional<BigUint> rho(const BigUint& n, std::uint64_t c, std::uint64_t budget) {
+// then succeed). A factor p takes about sqrt(p) steps; `steps` says how many it took.
+std::optional<BigUint> rho(const BigUint& n, std::uint64_t c, std::uint64_t budget,
+                           std::uint64_t& steps) {
   constexpr std::uint64_t kBatch = 128;
   Montgomery mont(n);
   const Limbs c_mont = mont.to_mont(c);
@@ -376,7 +378,7 @@ std::optional<BigUint> rho(const BigUint& n, std::uint64_t c, std::uint64_t budg
   Limbs ys;
   Limbs q = mont.to_mont(1);
   BigUint g = 1;
-  std::uint64_t steps = 0;
+  steps = 0;
   for (std::uint64_t r = 1; g == 1; r *= 2) {
     x = y;
     for (std::uint64_t i = 0; i < r; ++i) f(y);
@@ -464,28 +466,79 @@ std::optional<BigUint> p_minus_1(const BigUint& n, std::uint32_t b1, std::uint32
   return factor_of(acc);
 }
 
-// The bounds of the search for a factor of a composite part of m - 1, set so that each part
-// costs well under a second at the sizes of m - 1 that fields have: rho finds the factors up
-// to about 40 bits, p - 1 a factor p with p - 1 made of primes up to kP1Stage1 and one up to
-// kP1Stage2.
+// The bounds of the search for a factor of a composite part of m - 1 when the work allows:
+// rho finds the factors up to about 40 bits, p - 1 a factor p with p - 1 made of primes up to
+// kP1Stage1 and one up to kP1Stage2.
 constexpr std::uint64_t kRhoSteps = 1u << 20;
 constexpr std::uint32_t kP1Stage1 = 200000;
 constexpr std::uint32_t kP1Stage2 = 10000000;
 
-// A proper factor of composite odd n, or nullopt when the bounded search finds none.
-std::optional<BigUint> find_factor(const BigUint& n) {
+// What the search for factors has left to spend, in limb products: a product of two n-limb
+// numbers in Montgomery form costs about n^2 of them, whatever n, so one count bounds the time
+// of the whole factorisation at every size.
+class Work {
+ public:
+  explicit Work(std::uint64_t units) : left_(units) {}
+  std::uint64_t left() const { return left_; }
+  void spend(std::uint64_t units) { left_ -= std::min(left_, units); }
+
+ private:
+  std::uint64_t left_;
+};
+
+// p - 1's bounds cut to what `units` pays for, at `per_mul` limb products a product: stage 1
+// raises to about 1.44 b1 bits beside the fixed powers, stage 2 takes two products a prime.
+// Nullopt when stage 1 would not reach past the trial division's primes.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> p_minus_1_bounds(std::uint64_t units,
+                                                                        std::uint64_t per_mul,
+                                                                        std::size_t bits) {
+  const double products = double(units) / double(per_mul);
+  // Half for each stage; a windowed power costs about 1.2 products a bit.
+  const double stage1_bits = products / 2 / 1.2 - double(bits) - 5500;
+  const double b1 = std::min<double>(kP1Stage1, stage1_bits / 1.44);
+  if (b1 < 2000) return std::nullopt;
+  // The p-th prime is about p ln p.
+  const double stage2_primes = products / 2 / 2;
+  const double b2 = std::clamp<double>(
+      stage2_primes * std::log(std::max(stage2_primes, 2.0)) * 1.15, b1 + 1, kP1Stage2);
+  return std::pair{static_cast<std::uint32_t>(b1), static_cast<std::uint32_t>(b2)};
+}
+
+// The limb products p - 1 spends with these bounds, as p_minus_1_bounds reckons them.
+std::uint64_t p_minus_1_cost(std::uint32_t b1, std::uint32_t b2, std::uint64_t per_mul,
+                             std::size_t bits) {
+  const double stage1 = 1.2 * (1.44 * b1 + double(bits) + 5500);
+  const double stage2 = 2 * (b2 / std::log(double(b2)) - b1 / std::log(double(b1)));
+  return static_cast<std::uint64_t>((stage1 + std::max(stage2, 0.0)) * double(per_mul));
+}
+
+// A proper factor of composite odd n, or nullopt when the search that `work` pays for finds
+// none: rho with half of what is left (and no more than kRhoSteps), then p - 1 with bounds cut
+// to the rest.
+std::optional<BigUint> find_factor(const BigUint& n, Work& work) {
   if (is_square(n)) return isqrt(n);
+  const std::uint64_t limbs = n.limbs().size();
+  const std::uint64_t per_mul = limbs * limbs;
+  const std::uint64_t per_step = 2 * per_mul;  // a step squares and multiplies once
   for (std::uint64_t c = 1; c <= 3; ++c) {
-    std::optional<BigUint> d = rho(n, c, kRhoSteps);
+    const std::uint64_t share = std::min<std::uint64_t>(kRhoSteps, work.left() / 2 / per_step);
+    if (share == 0) break;
+    std::uint64_t steps = 0;
+    std::optional<BigUint> d = rho(n, c, share, steps);
+    work.spend(steps * per_step);
     if (!d) break;
     if (*d != n) return d;
   }
-  return p_minus_1(n, kP1Stage1, kP1Stage2);
+  const std::optional<std::pair<std::uint32_t, std::uint32_t>> bounds =
+      p_minus_1_bounds(work.left(), per_mul, n.bits());
+  if (!bounds) return std::nullopt;
+  work.spend(p_minus_1_cost(bounds->first, bounds->second, per_mul, n.bits()));
+  return p_minus_1(n, bounds->first, bounds->second);
 }
 
 }  // namespace
 
-Factorization factor(const BigUint& n, std::uint32_t bound) {
+Factorization factor(const BigUint& n, std::uint32_t bound, std::uint64_t work_units) {
   if (n.is_zero()) throw Stop("cannot factor zero");
   Factorization out;
   BigUint rest = n;
@@ -509,13 +562,14 @@ Factorization factor(const BigUint& n, std::uint32_t bound) {
   std::vector<BigUint> primes;
   std::vector<BigUint> left;
   std::vector<BigUint> parts{rest};
+  Work work(work_units);
   while (!parts.empty()) {
     BigUint part = std::move(parts.back());
     parts.pop_back();
     if (part == 1) continue;
     if (is_probable_prime(part)) {
       primes.push_back(std::move(part));
-    } else if (std::optional<BigUint> d = find_factor(part)) {
+    } else if (std::optional<BigUint> d = find_factor(part, work)) {
       parts.push_back(part / *d);
       parts.push_back(std::move(*d));
     } else {

@@ -72,10 +72,17 @@ struct Factorization {
   BigUint cofactor = 1;  // 1 when complete; otherwise the composites left unfactored
   bool complete() const { return cofactor == 1; }
 };
+// What the splitting of composite parts may spend in all, in limb products (a product of two
+// n-limb numbers costs about n^2): about 0.7 s on a 2.5 GHz x86-64 core, for the largest m - 1
+// as for the smallest.
+constexpr std::uint64_t kFactorWork = 450'000'000;
+
 // n >= 1 by trial division up to `bound`; then each composite part left is split by Pollard's
-// rho (Brent's form) and by Pollard's p - 1, each with a bounded number of steps, and each
-// part is tested with primality().
-Factorization factor(const BigUint& n, std::uint32_t bound = kTrialBound);
+// rho (Brent's form) and by Pollard's p - 1, and each part is tested with primality(). The
+// splitting of every part together spends at most about `work` limb products: what is left
+// unsplit when it is spent stays in the cofactor.
+Factorization factor(const BigUint& n, std::uint32_t bound = kTrialBound,
+                     std::uint64_t work = kFactorWork);
 
 // The distinct primes below `bound` that divide n >= 1, ascending, and n with every power of
 // them divided out.

@@ -1,4 +1,4 @@
-#include "front/attributes.hpp"
+#include "text/attributes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -246,18 +246,25 @@ TEST_F(CliTest, StopsWhereTheCoreSays) {
 
 TEST_F(CliTest, UsageErrors) {
   EXPECT_EQ(run("").status, 2);
-  EXPECT_EQ(run("").err, "usage: zelvor-expand [--explain] FILE\n");
+  EXPECT_EQ(run("").err, "usage: zelvor-expand [--explain] FILE...\n");
   EXPECT_EQ(run("--explain").status, 2);
   const std::string path = write("a.rs", "struct A;\n");
-  EXPECT_EQ(run("--explain " + path + " " + path).status, 2);
-  EXPECT_EQ(run(path + " " + path).status, 2);
+  // A directory or a path that cannot be read stops the run before any file is expanded.
+  for (const std::string& args :
+       {path + " " + dir(), dir() + "/", path + " " + path + ".missing"}) {
+    const Outcome bad = run(args);
+    EXPECT_EQ(bad.status, 2) << args;
+    EXPECT_EQ(bad.out, "") << args;
+    EXPECT_EQ(bad.err.find("no #[derive"), std::string::npos) << args;
+  }
+  EXPECT_EQ(run(dir()).err, "error: " + dir() + " is a directory: name the Rust files to expand\n");
   const Outcome missing = run(path + ".missing");
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "error: cannot read " + path + ".missing\n");
   const Outcome unknown = run("--explian " + path);
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.err,
-            "error: unknown option --explian\nusage: zelvor-expand [--explain] FILE\n");
+            "error: unknown option --explian\nusage: zelvor-expand [--explain] FILE...\n");
   // `--` ends the options, so a file may be named like one.
   const std::string dashed = write("-x.rs", "struct A;\n");
   EXPECT_EQ(run("--explain -- " + dashed).status, 0);
@@ -266,9 +273,63 @@ TEST_F(CliTest, UsageErrors) {
        std::vector<std::string>{"--help", "-h", path + " --explain --help"}) {
     const Outcome help = run(args);
     EXPECT_EQ(help.status, 0) << args;
-    EXPECT_EQ(help.out.rfind("usage: zelvor-expand [--explain] FILE\n", 0), 0u) << args;
+    EXPECT_EQ(help.out.rfind("usage: zelvor-expand [--explain] FILE...\n", 0), 0u) << args;
     EXPECT_NE(help.out.find("  --explain       "), std::string::npos) << args;
   }
+}
+
+// Several files are expanded in turn, each item at its own file's positions; the exit status
+// is the worst of theirs.
+TEST_F(CliTest, ExpandsSeveralFiles) {
+  const std::string item = std::string(kAttrs) + "struct Fp([u64; 1]);\n";
+  const std::string one = write("one.rs", "#[derive(PrimeField)]\n" + item);
+  const std::string none = write("none.rs", "struct A;\n");
+  const std::string two = write("two.rs", "\n#[derive(PrimeField)]\n" + item);
+  const Outcome r = run(one + " " + none + " " + two, "PATH=/nonexistent");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string body = print(prime_field(lex(item)).tokens) + "\n";
+  EXPECT_EQ(r.out, "// #[derive(PrimeField)] on Fp at " + one + ":5:8\n" + body +
+                       "// #[derive(PrimeField)] on Fp at " + two + ":6:8\n" + body);
+  EXPECT_EQ(r.err, "no #[derive(PrimeField)] item in " + none + "\n");
+  const std::string stops = write("stops.rs", "#[derive(PrimeField)]\nstruct Fp([u64; 1]);\n");
+  const std::string lexless = write("lexless.rs", "fn f() { \"\n");
+  EXPECT_EQ(run(one + " " + stops).status, 1);
+  EXPECT_EQ(run(stops + " " + lexless + " " + one).status, 2);
+  EXPECT_EQ(run("--explain " + one + " " + two).status, 0);
+}
+
+// A second `#[derive(PrimeField)]` in the scope of another (the file, a module, a block) is
+// warned about at its derive, naming the first and the fix; fields in modules of their own are
+// not. The expansions are printed all the same, and the exit status is 1, as the compiler
+// rejects such a file.
+TEST_F(CliTest, WarnsOfFieldsSharingAModule) {
+  const std::string field = std::string(kAttrs) + "pub struct ";
+  // Lines 1-5, 6-12 (the module) and 13-17.
+  const std::string source = "#[derive(PrimeField)]\n" + field + "F7([u64; 1]);\n" +
+                             "mod inner {\n#[derive(PrimeField)]\n" + field + "G7([u64; 1]);\n}\n" +
+                             "#[derive(zelvor::PrimeField, PrimeFieldExtras)]\n" + field +
+                             "H7([u64; 1]);\n";
+  const std::string path = write("shared.rs", source);
+  const std::string warning =
+      path +
+      ":13:18: warning: #[derive(PrimeField)] on H7 emits the module-level constants "
+      "(REPR_BYTES, MODULUS, R, S, ...) that the one on F7 at " +
+      path +
+      ":1:10 already defines in this module, and the compiler rejects both; give each field a "
+      "module of its own and re-export it (`mod h7 { ... } pub use h7::H7;`)\n";
+  for (const std::string& flags : {std::string(""), std::string("--explain ")}) {
+    const Outcome r = run(flags + path, "PATH=/nonexistent");
+    EXPECT_EQ(r.status, 1) << flags;
+    EXPECT_EQ(r.err, warning) << flags;
+    EXPECT_NE(r.out.find("H7 at " + path + ":17:12"), std::string::npos) << flags;
+  }
+  const std::string apart =
+      write("apart.rs", "mod a {\n#[derive(PrimeField)]\n" + field +
+                            "F7([u64; 1]);\n}\nmod b {\n#[derive(PrimeField)]\n" + field +
+                            "F7([u64; 1]);\n}\n");
+  const Outcome r = run(apart, "PATH=/nonexistent");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
 }
 
 // The printed expansion is what the entry returns for the item without its derive; without
@@ -320,11 +381,11 @@ TEST_F(CliTest, ExplainsEachField) {
       "#[PrimeFieldReprEndianness = \"little\"]\n"
       "struct Goldilocks([u64; 2]);\n"
       "\n"
-      "#[derive(PrimeField)]\n"
+      "mod small { #[derive(PrimeField)]\n"
       "#[PrimeFieldModulus = \"1_000_000_007\"]\n"
       "#[PrimeFieldGenerator = \"4\"]\n"
       "#[PrimeFieldReprEndianness = \"big\"]\n"
-      "pub struct Small([u64; 1]);\n";
+      "pub struct Small([u64; 1]); }\n";
   const std::string path = write("fields.rs", fixture);
   const std::string report =
       "Goldilocks at FILE:6:8\n"
@@ -416,7 +477,8 @@ TEST_F(CliTest, PrintsTheDerivesWarnings) {
       "#[PrimeFieldReprEndianness = \"big\"]\n"
       "struct Minus([u64; 1]);\n";
   const std::string path =
-      write("warned.rs", "#[derive(PrimeField)]\n" + twice + "#[derive(PrimeField)]\n" + minus);
+      write("warned.rs", "#[derive(PrimeField)]\n" + twice + "mod minus { #[derive(PrimeField)]\n" +
+                             minus + "}\n");
   const std::string derive =
       path +
       ":3:27: warning: the generator 30 of Twice is not below the modulus: the field uses 4; "

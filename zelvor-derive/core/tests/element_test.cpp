@@ -162,12 +162,14 @@ TEST(ElementValueTraits, EightItemsWithReductionArguments) {
     SCOPED_TRACE(c.limbs);
     std::string expected =
         replace_all(replace_all(kValueTraits, "@SELF@", c.self_args), "@OTHER@", c.other_args);
-    EXPECT_TOKENS(value_traits(fp(), lex(c.self_args), lex(c.other_args)), expected);
+    EXPECT_TOKENS(value_traits(fp(), lex(c.self_args), lex(c.other_args), default_ct_eq_body()),
+                  expected);
   }
 }
 
 TEST(ElementValueTraits, DocIsRawStringAndFormatIsPlainString) {
-  Tokens out = value_traits(fp(), lex("self.0[0usize], 0"), lex("other.0[0usize], 0"));
+  Tokens out =
+      value_traits(fp(), lex("self.0[0usize], 0"), lex("other.0[0usize], 0"), default_ct_eq_body());
   std::vector<Item> items = split_items(out);
   ASSERT_EQ(items.size(), 8u);
   // The doc attribute's value token is exactly the raw string with its leading blank.
@@ -231,7 +233,7 @@ TEST(ElementConversions, FiveItemsSizedByLimbCount) {
 }
 
 TEST(ElementOperators, NegThreeGroupsSumProduct) {
-  EXPECT_TOKENS(operators(fp(), lex("mul_marker(self, other);")), R"rs(
+  EXPECT_TOKENS(operators(fp(), default_operator_bodies(lex("mul_marker(self, other);"))), R"rs(
     impl ::core::ops::Neg for Fp {
       type Output = Fp;
       #[inline]
@@ -470,14 +472,16 @@ TEST(ElementFieldTrait, SizedByLimbCountWithSplicedBodies) {
     std::string expected =
         replace_all(replace_all(kFieldTrait, "@N1@", std::to_string(limbs - 1) + "usize"), "@N@",
                     std::to_string(limbs) + "usize");
-    EXPECT_TOKENS(field_trait(fp(), limbs, lex("invert_marker()"), lex("square_marker()"),
-                              lex("sqrt_marker()")),
+    EXPECT_TOKENS(field_trait(fp(), limbs,
+                              default_field_bodies(lex("invert_marker()"), lex("square_marker()"),
+                                                   lex("sqrt_marker()"))),
                   expected);
   }
 }
 
 TEST(ElementFieldTrait, ZeroLimbsIsAnInternalStop) {
-  EXPECT_THROW(field_trait(fp(), 0, lex("a()"), lex("b()"), lex("c()")), Stop);
+  EXPECT_THROW(field_trait(fp(), 0, default_field_bodies(lex("a()"), lex("b()"), lex("c()"))),
+               Stop);
 }
 
 // The items of the element type in output order, by header.

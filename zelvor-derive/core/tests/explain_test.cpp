@@ -283,6 +283,13 @@ TEST(ExplainReport, GeneratorKinds) {
   for (const Case& c : cases) {
     EXPECT_NE(ex::render(analyse("F", c.m, c.g), "x").find(c.line), std::string::npos) << c.line;
   }
+  // No power of 0 is 1: the group line says what holds instead.
+  for (const BigUint& zero : {BigUint(0), BigUint(39)}) {
+    EXPECT_NE(ex::render(analyse("F", 13, zero), "x")
+                  .find("  group            g = 0 is not in the multiplicative group "
+                        "(g^((m - 1) / q) = 0 for every q); the smallest generator is 2\n"),
+              std::string::npos);
+  }
 }
 
 // The derive's warnings for a field of `m` and `g`, as the derive gives them.

@@ -273,6 +273,29 @@ TEST(NumtheoryFactor, Table) {
   EXPECT_THROW(nt::factor(0), zelvor::Stop);
 }
 
+// One budget for every part: the splits the default work pays for are left undone, as a
+// composite cofactor, when the work is spent; trial division and the primality of what is
+// left cost none of it.
+TEST(NumtheoryFactor, OneBudgetForAllParts) {
+  const BigUint p40 = from_mpz(mpz_class("1099511627791"));
+  const BigUint q40 = from_mpz(mpz_class("1099511627803"));
+  const BigUint r40 = from_mpz(mpz_class("1099511627831"));
+  const BigUint n = p40 * q40 * r40 * 12;
+  const nt::Factorization all = nt::factor(n);
+  expect_factorization(n, all, "default work");
+  EXPECT_TRUE(all.complete());
+  EXPECT_EQ(all.factors.size(), 5u);
+  for (std::uint64_t work : {std::uint64_t(0), std::uint64_t(1) << 16}) {
+    const nt::Factorization some = nt::factor(n, nt::kTrialBound, work);
+    expect_factorization(n, some, "little work");
+    EXPECT_FALSE(some.complete()) << work;
+    EXPECT_EQ(some.factors.size(), 2u) << work;  // 2 and 3
+    EXPECT_EQ(some.cofactor, p40 * q40 * r40) << work;
+  }
+  // A prime part needs no splitting: complete with no work at all.
+  EXPECT_TRUE(nt::factor(p40 * 6, nt::kTrialBound, 0).complete());
+}
+
 // The derive's check against the primality test and per-prime powers in GMP, for generators
 // whose orders come with the strong test to base 2 (2, and 2 + n) and others.
 TEST(NumtheoryFieldCheck, AgreesWithPrimalityAndThePowers) {

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "front/attributes.hpp"
 #include "front/item.hpp"
 #include "front/lexer.hpp"
 #include "front/meta.hpp"
+#include "text/attributes.hpp"
 #include "text/stop.hpp"
 #include "text/tokens.hpp"
 
@@ -24,9 +24,9 @@ std::vector<MetaAttr> metas_of(const std::string& attrs) {
 }
 
 std::optional<std::string> value_of(std::string_view name, const std::string& attrs) {
-  std::optional<Found> found = fetch_attr(name, metas_of(attrs));
+  std::optional<Given> found = fetch_attr(name, metas_of(attrs));
   if (!found) return std::nullopt;
-  return found->value;
+  return found->text;
 }
 
 // The Stop that `f` throws: its message and the line and column its span points at in
@@ -241,26 +241,81 @@ TEST(ParamsLimbCount, IsTheSmallestCountHoldingTwiceTheModulus) {
   struct Case {
     const char* hex;
     std::size_t limbs;
+    std::size_t constant_time;  // under 2^(64N) > m
   };
   const Case cases[] = {
-      {"0", 1},
-      {"7", 1},
-      {"7fffffffffffffff", 1},  // 2^63 - 1
-      {"8000000000000000", 1},  // 2^63: 2m is exactly 2^64
-      {"8000000000000001", 2},
-      {"ffffffff00000001", 2},                                                  // 2^64 - 2^32 + 1
-      {"7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffed", 4},  // 2^255 - 19
-      {"8000000000000000000000000000000000000000000000000000000000000000", 4},  // 2^255
-      {"fffffffffffffffffffffffffffffffffffffffffffffffffffffffefffffc2f", 5},  // 256 bits
+      {"0", 1, 1},
+      {"7", 1, 1},
+      {"7fffffffffffffff", 1, 1},  // 2^63 - 1
+      {"8000000000000000", 1, 1},  // 2^63: 2m is exactly 2^64
+      {"8000000000000001", 2, 1},
+      {"ffffffff00000001", 2, 1},   // 2^64 - 2^32 + 1
+      {"ffffffffffffffff", 2, 1},   // 2^64 - 1
+      {"10000000000000000", 2, 2},  // 2^64
+      {"7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffed", 4, 4},  // 2^255 - 19
+      {"8000000000000000000000000000000000000000000000000000000000000000", 4, 4},  // 2^255
+      {"fffffffffffffffffffffffffffffffffffffffffffffffffffffffefffffc2f", 5, 4},  // secp256k1
+      {"ffffffff00000001000000000000000000000000ffffffffffffffffffffffff", 5, 4},  // P-256
       {"1a0111ea397fe69a4b1ba7b6434bacd764774b84f38512bf6730d2a0f6b0f6241eabfffeb153ffffb9feffff"
        "ffffaaab",
-       6},  // 381 bits
+       6, 6},  // 381 bits
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hex);
     std::optional<BigUint> m = BigUint::from_radix(c.hex, 16);
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(limb_count(*m), c.limbs);
+    EXPECT_EQ(limb_count(*m, Arithmetic::ConstantTime), c.constant_time);
+  }
+}
+
+// The arithmetic attribute is optional; the first one counts and the later ones are recorded
+// for their warnings; what it cannot read is a compile error at its value, not a stop.
+TEST(ParamsArithmetic, ReadsTheFirstAndReportsWhatItCannotRead) {
+  struct Case {
+    const char* attr;
+    Arithmetic arithmetic;
+    std::size_t limbs;
+    std::size_t ignored;
+    const char* error;  // "" for none; the error is at 1:N, the value's column
+  };
+  const std::string unknown =
+      "PrimeFieldArithmetic has no arithmetic \"fast\"; it takes \"constant-time\", or leave the "
+      "attribute out for the default arithmetic";
+  const std::string not_string =
+      "PrimeFieldArithmetic takes a string: write `#[PrimeFieldArithmetic = \"constant-time\"]`, "
+      "or leave the attribute out for the default arithmetic";
+  const Case cases[] = {
+      {"", Arithmetic::Default, 5, 0, ""},
+      {"#[PrimeFieldArithmetic = \"constant-time\"]", Arithmetic::ConstantTime, 4, 0, ""},
+      {"#[PrimeFieldArithmetic = r\"constant-time\"] #[PrimeFieldArithmetic(x)]",
+       Arithmetic::ConstantTime, 4, 1, ""},
+      {"#[PrimeFieldArithmetic = \"fast\"]", Arithmetic::Default, 5, 0, unknown.c_str()},
+      {"#[PrimeFieldArithmetic = \"Constant-Time\"]", Arithmetic::Default, 5, 0, nullptr},
+      {"#[PrimeFieldArithmetic(\"constant-time\")]", Arithmetic::Default, 5, 0, not_string.c_str()},
+      {"#[PrimeFieldArithmetic = 1]", Arithmetic::Default, 5, 0, not_string.c_str()},
+      {"#[PrimeFieldArithmetic]", Arithmetic::Default, 5, 0, not_string.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attr);
+    const Params p = read_params(parse_item(
+        lex(std::string(c.attr) +
+            " #[PrimeFieldModulus = "
+            "\"115792089237316195423570985008687907853269984665640564039457584007908834671663\"] "
+            "#[PrimeFieldGenerator = \"3\"] #[PrimeFieldReprEndianness = \"big\"] "
+            "struct Fp([u64; 4]);")));
+    EXPECT_EQ(p.arithmetic.value, c.arithmetic);
+    EXPECT_EQ(p.constant_time(), c.arithmetic == Arithmetic::ConstantTime);
+    EXPECT_EQ(p.limbs, c.limbs);
+    EXPECT_EQ(p.arithmetic.ignored.size(), c.ignored);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(p.arithmetic_error.has_value());
+    } else if (*c.error == '\0') {
+      EXPECT_FALSE(p.arithmetic_error.has_value());
+    } else {
+      ASSERT_TRUE(p.arithmetic_error.has_value());
+      EXPECT_EQ(p.arithmetic_error->message, c.error);
+    }
   }
 }
 

@@ -135,6 +135,33 @@ TEST(WarningsParams, StandardFieldsDrawNone) {
   }
 }
 
+// The suggestion always names a value or the command that finds one: for 2^127 - 1 the derive
+// checks 3, 7, 19, 43, 73, 127 and 337 and suggests 43 (the smallest generator, though the
+// derive cannot prove it); for a 2111-bit m whose m - 1 holds every prime below 1000, the
+// non-residues its bounded search can afford all lie in a subgroup.
+TEST(WarningsParams, SuggestionNamesAValueOrTheCommand) {
+  const std::string unproven = zelvor::messages::write_generator(43, false);
+  for (const BigUint g : {2, 3, 5}) {
+    const std::vector<zelvor::ParamWarning> w = warnings_of(pow2(127) - 1, g);
+    ASSERT_EQ(w.size(), 1u) << g.to_decimal();
+    EXPECT_EQ(w[0].note.substr(w[0].note.size() - unproven.size()), unproven) << w[0].note;
+  }
+  const BigUint smooth =
+      dec("1959901211871986430142199862502145254101857387492536592082833641388903091542755998283896"
+          "7306275705314261405225420293506930727531548469461766546743830743977732088397478752265625"
+          "3808542169322800396421505898964695301579699911504911155579332716844018730395261339575303"
+          "6443545857165280404172610235618786461154926365825857260064058623946858953076089048493953"
+          "6494134785574505473260215342088065457001930490977537276003248914446623592008642192468814"
+          "6369195471033453274773476816944204854601836830495213753631500913481145220847742556064125"
+          "2981236441339876320783362010618943673206003051365154650978017919489311570239376721106325"
+          "65311921172240648511");
+  ASSERT_EQ(smooth.bits(), 2111u);
+  const std::vector<zelvor::ParamWarning> w = warnings_of(smooth, 4);
+  ASSERT_EQ(w.size(), 1u);
+  const std::string run(zelvor::messages::kRunExplain);
+  EXPECT_EQ(w[0].note.substr(w[0].note.size() - run.size()), run) << w[0].note;
+}
+
 // Each later attribute of a helper's name is warned about at its own value, naming the first
 // one's literal, in the order of the helpers; the attributes the warnings are about are the
 // record's.

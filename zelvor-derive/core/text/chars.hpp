@@ -14,9 +14,15 @@ namespace zelvor {
 // the lexer reads as a literal or a lifetime and which a punct followed by it is not joint to.
 enum CharClass : std::uint8_t { kOther, kSpace, kIdentStart, kDigit, kPunct, kQuote };
 
+// The blanks a string's line continuation skips, and the companion's lists around their names.
+constexpr bool is_blank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
 constexpr std::array<std::uint8_t, 256> char_classes() {
   std::array<std::uint8_t, 256> table{};
-  for (char c : {' ', '\n', '\t', '\r', '\v', '\f'}) table[static_cast<unsigned char>(c)] = kSpace;
+  // Between tokens the lexer also skips a vertical tab and a form feed, which are not blanks.
+  for (int c = 0; c < 256; ++c) {
+    if (is_blank(static_cast<char>(c)) || c == '\v' || c == '\f') table[c] = kSpace;
+  }
   for (int c = 'a'; c <= 'z'; ++c) table[c] = kIdentStart;
   for (int c = 'A'; c <= 'Z'; ++c) table[c] = kIdentStart;
   table['_'] = kIdentStart;

@@ -12,7 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "text/attributes.hpp"
+
 namespace zelvor::messages {
+
+// "PrimeField derive", as the shape checks' texts open.
+inline std::string the_derive() { return std::string(attributes::kDerive) + " derive"; }
 
 // ---- Stops: the helper attributes.
 
@@ -43,12 +48,14 @@ inline std::string too_large(std::string_view name, std::uint32_t max_bits) {
 
 // The failure carries no detail; it renders as the unit value. Pinned by: endianness_blank,
 // endianness_capitalised.
-inline constexpr std::string_view kBadEndianness =
-    "PrimeFieldReprEndianness should be 'big' or 'little': ()";
+inline std::string bad_endianness() {
+  return std::string(attributes::kReprEndianness) + " should be 'big' or 'little': ()";
+}
 
 // Pinned by: modulus_even.
-inline constexpr std::string_view kEvenModulus =
-    "PrimeFieldModulus must be an odd number greater than 2";
+inline std::string even_modulus() {
+  return std::string(attributes::kModulus) + " must be an odd number greater than 2";
+}
 
 // ---- Stops: the item.
 
@@ -62,7 +69,7 @@ inline std::string unwrap_err(std::string_view description) {
 // the compiler's items too. Pinned by the shim's test
 // items_nested_past_the_cap_are_refused_with_a_message_about_the_item.
 inline std::string nested_too_deep(std::size_t levels) {
-  return "PrimeField derive: the item nests groups more than " + std::to_string(levels) +
+  return the_derive() + ": the item nests groups more than " + std::to_string(levels) +
          " levels deep";
 }
 
@@ -81,7 +88,7 @@ inline constexpr std::string_view kRemainderByZero =
 // count the modulus needs.
 
 // Pinned by: enum_with_attributes, union_with_attributes.
-inline constexpr std::string_view kOnlyStructs = "PrimeField derive only works for structs.";
+inline std::string only_structs() { return the_derive() + " only works for structs."; }
 
 // Pinned by: named_fields, two_fields, unit_struct.
 inline std::string not_one_array_field(std::string_view name, std::string_view n) {
@@ -98,12 +105,13 @@ inline std::string field_not_an_array(std::string_view n) {
 // The closing backtick is missing in the text users know; it stays so. Pinned by: u32_limbs,
 // qualified_u64, limb_type_through_macro.
 inline std::string limbs_not_u64(std::string_view n) {
-  return "PrimeField derive requires 64-bit limbs. Change this to `[u64; " + std::string(n) + "]";
+  return the_derive() + " requires 64-bit limbs. Change this to `[u64; " + std::string(n) + "]";
 }
 
 // Pinned by: length_constant, length_expression_through_macro.
 inline std::string length_not_a_literal(std::string_view n) {
-  return "To derive PrimeField, change this to `[u64; " + std::string(n) + "]`.";
+  return "To derive " + std::string(attributes::kDerive) + ", change this to `[u64; " +
+         std::string(n) + "]`.";
 }
 
 // Pinned by: length_too_long, length_too_short, length_through_macro, raw_string_modulus,
@@ -117,29 +125,31 @@ inline constexpr std::string_view kFieldPublic = "Field must not be public.";
 
 // `name` as written (with `r#` when raw). Pinned by: generics.
 inline std::string generics(std::string_view name, std::string_view n) {
-  return "PrimeField derive does not support generic parameters or a where clause. Change this "
-         "to `struct " +
+  return the_derive() +
+         " does not support generic parameters or a where clause. Change this to `struct " +
          std::string(name) + "([u64; " + std::string(n) + "]);`";
 }
 
 // Pinned by: repr_packed.
-inline constexpr std::string_view kPacked =
-    "PrimeField derive does not support `#[repr(packed)]`: the limbs must stay aligned. Remove "
-    "`packed` from this attribute.";
+inline std::string packed() {
+  return the_derive() +
+         " does not support `#[repr(packed)]`: the limbs must stay aligned. Remove `packed` from "
+         "this attribute.";
+}
 
 // ---- Compile errors of the companion derive's opt-out attribute.
 
 // `name`: the entry as written; `known`: the names it takes, comma-separated. Pinned by:
 // extras_skip_unknown.
 inline std::string unknown_extra(std::string_view name, std::string_view known) {
-  return "PrimeFieldExtrasSkip has no item `" + std::string(name) +
+  return std::string(attributes::kExtrasSkip) + " has no item `" + std::string(name) +
          "`; it takes a comma-separated list of: " + std::string(known);
 }
 
 // `name`: the entry as written; `known`: the names it takes, comma-separated. Pinned by:
 // extras_with_unknown.
 inline std::string unknown_with(std::string_view name, std::string_view known) {
-  return "PrimeFieldExtrasWith has no crate `" + std::string(name) +
+  return std::string(attributes::kExtrasWith) + " has no crate `" + std::string(name) +
          "`; it takes a comma-separated list of: " + std::string(known);
 }
 
@@ -147,6 +157,20 @@ inline std::string unknown_with(std::string_view name, std::string_view known) {
 // extras_with_twice.
 inline std::string list_given_twice(std::string_view attr) {
   return std::string(attr) + " is given more than once; list every name in the first one";
+}
+
+// ---- Compile errors of the arithmetic attribute, at its value; `accepted` is the value it takes.
+
+// Pinned by: arithmetic_unknown.
+inline std::string unknown_arithmetic(std::string_view value, std::string_view accepted) {
+  return "PrimeFieldArithmetic has no arithmetic \"" + std::string(value) + "\"; it takes \"" +
+         std::string(accepted) + "\", or leave the attribute out for the default arithmetic";
+}
+
+// Pinned by: arithmetic_not_a_string.
+inline std::string arithmetic_not_a_string(std::string_view accepted) {
+  return "PrimeFieldArithmetic takes a string: write `#[PrimeFieldArithmetic = \"" +
+         std::string(accepted) + "\"]`, or leave the attribute out for the default arithmetic";
 }
 
 // ---- Warnings: notes of the deprecated uses the derive emits for parameters that make a broken
@@ -190,8 +214,8 @@ inline std::string zero_generator(std::string_view g, std::string_view name, boo
 inline std::string generator_not_below(std::string_view g, std::string_view name,
                                        std::string_view used) {
   return "the generator " + std::string(g) + " of " + std::string(name) +
-         " is not below the modulus: the field uses " + std::string(used) +
-         "; write `#[PrimeFieldGenerator = \"" + std::string(used) + "\"]`";
+         " is not below the modulus: the field uses " + std::string(used) + "; write `#[" +
+         std::string(attributes::kGenerator) + " = \"" + std::string(used) + "\"]`";
 }
 
 // `sqrt_misses`: m = 1 (mod 4), where sqrt runs Tonelli-Shanks from the generator. Pinned by:
@@ -212,16 +236,35 @@ inline std::string subgroup_generator(std::string_view g, std::string_view name,
 }
 
 // The suggestions: the smallest generator, when m - 1 is fully factored (warnings_denied);
-// otherwise the smallest non-residue in no subgroup checked (core tests only); otherwise none
-// found (core tests only).
+// otherwise the smallest non-residue in no subgroup checked (core tests only); otherwise, when
+// the derive's bounded search finds none, the command whose full checks do (core tests only).
+// kWriteAnyGenerator is --explain's own, where even its factoring leaves part of m - 1.
 inline std::string write_generator(std::uint32_t c, bool proven) {
-  return "write `#[PrimeFieldGenerator = \"" + std::to_string(c) + "\"]`, " +
+  return "write `#[" + std::string(attributes::kGenerator) + " = \"" + std::to_string(c) +
+         "\"]`, " +
          (proven ? "the smallest generator"
                  : "the smallest quadratic non-residue in none of the subgroups checked (the "
                    "derive factors m - 1 only in part)");
 }
 inline constexpr std::string_view kWriteAnyGenerator =
     "write a generator of the multiplicative group";
+inline constexpr std::string_view kRunExplain =
+    "run `zelvor-expand --explain` on this file: it factors m - 1 and names the smallest "
+    "generator";
+
+// zelvor-expand's warning at the derive of `name`, the second field in a module after `first`
+// (whose derive is at `where`). Pinned by: CliTest.WarnsOfFieldsSharingAModule.
+inline std::string module_constants_collide(std::string_view name, std::string_view first,
+                                            std::string_view where) {
+  std::string module(name);
+  for (char& c : module) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  return "#[derive(PrimeField)] on " + std::string(name) + " emits the module-level constants " +
+         "(REPR_BYTES, MODULUS, R, S, ...) that the one on " + std::string(first) + " at " +
+         std::string(where) +
+         " already defines in this module, and the compiler rejects both; give each field a "
+         "module of its own and re-export it (`mod " +
+         module + " { ... } pub use " + module + "::" + std::string(name) + ";`)";
+}
 
 // `helper`: the attribute's name; `used`: the first one's value as a string literal. Pinned by:
 // warnings_denied.
