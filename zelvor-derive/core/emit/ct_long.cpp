@@ -48,13 +48,18 @@ Tokens tables_array(const Token& name, const std::vector<std::vector<BigUint>>& 
   return quote("[$rows]", {{"rows", std::move(rows)}});
 }
 
-// The closure `|x: &$Name| -> $Name { … }` raising its argument to `exponent`; ONE for 0.
-Tokens power_closure(const Token& name, const BigUint& exponent, PowerOfX power) {
+// The closure `|x: &$Name| -> $Name { … }` raising its argument to `exponent`: ONE for 0, else
+// by the chain of `power` or the sliding window, whichever is shorter (fixed_power_plan).
+Tokens power_closure(const Token& name, const BigUint& exponent, const PowerOfX& power) {
   if (exponent.is_zero()) {
     return quote("|_: &$Name| -> $Name { $Name::ONE }", {{"Name", name}});
   }
+  if (fixed_power_plan(exponent).sliding) {
+    return quote("|x: &$Name| -> $Name { ::zelvor::helpers::pow_sliding_window_vartime(x, &$exp) }",
+                 {{"Name", name}, {"exp", u64_array(exponent.limbs())}});
+  }
   return quote("|x: &$Name| -> $Name { $power }",
-               {{"Name", name}, {"power", power(name, exponent)}});
+               {{"Name", name}, {"power", power(quote("*x"), exponent)}});
 }
 
 // The selection on the limbs the table methods read through.
@@ -62,14 +67,17 @@ Tokens limbs_select(const Token& name) {
   return quote("&::zelvor::derive::select::Limbs::new(|x: &$Name| &x.0, $Name)", {{"Name", name}});
 }
 
-// The table method's window, 0 when the 2-adicity is too high for it.
+}  // namespace
+
+bool has_method_sqrt(const Params& params) {
+  return sqrt_method(params.modulus.value) != SqrtMethod::Tables || table_window(params) != 0;
+}
+
 std::uint32_t table_window(const Params& params) {
   return sqrt_method(params.modulus.value) == SqrtMethod::Tables
              ? sqrt_window(params.s, params.limbs)
              : 0;
 }
-
-}  // namespace
 
 Tokens ct_long_constants(const Token& name, const Params& params) {
   const BigUint& m = params.modulus.value;
@@ -131,7 +139,7 @@ Tokens ct_long_constants(const Token& name, const Params& params) {
                 {"tables", std::move(tables)}});
 }
 
-Tokens ct_invert_body(const Token& name) {
+Tokens safegcd_invert_body(const Token& name) {
   return quote(R"rs(
     let (limbs, invertible) = ::zelvor::derive::safegcd::invert(&self.0, &$Name::INVERT_MODULUS);
     ::zelvor::derive::subtle::CtOption::new($Name(limbs), invertible)
@@ -139,7 +147,7 @@ Tokens ct_invert_body(const Token& name) {
                {{"Name", name}});
 }
 
-Tokens ct_sqrt_body(const Token& name, const Params& params, PowerOfX power) {
+Tokens method_sqrt_body(const Token& name, const Params& params, const PowerOfX& power) {
   const BigUint& m = params.modulus.value;
   switch (sqrt_method(m)) {
     case SqrtMethod::ThreeMod4:
@@ -157,7 +165,7 @@ Tokens ct_sqrt_body(const Token& name, const Params& params, PowerOfX power) {
                 {"select", limbs_select(name)}});
 }
 
-Tokens ct_sqrt_ratio_body(const Token& name, const Params& params, PowerOfX power) {
+Tokens method_sqrt_ratio_body(const Token& name, const Params& params, const PowerOfX& power) {
   const BigUint& m = params.modulus.value;
   switch (sqrt_method(m)) {
     case SqrtMethod::ThreeMod4:
@@ -198,41 +206,45 @@ Tokens ct_field_long_methods(const Token& name) {
                {{"Name", name}, {"select", limbs_select(name)}});
 }
 
-std::vector<std::string> ct_long_explanation(const Params& params) {
+std::vector<std::pair<std::string, std::string>> ct_long_explanation(const Params& params) {
   const BigUint& m = params.modulus.value;
   const std::uint32_t bits = static_cast<std::uint32_t>(m.bits());
   const InvertConstants inv = invert_constants(m, params.r2, params.limbs);
-  std::vector<std::string> lines;
-  lines.push_back("invert: safegcd, " + std::to_string(inv.batches) + " batches of 62 divsteps (" +
-                  std::to_string(divstep_bound(bits)) + " proven for " + std::to_string(bits) +
-                  " bits)");
+  std::vector<std::pair<std::string, std::string>> lines;
+  lines.emplace_back("inversion", "safegcd, " + std::to_string(inv.batches) +
+                                      " batches of 62 divsteps (" +
+                                      std::to_string(divstep_bound(bits)) + " proven for " +
+                                      std::to_string(bits) + " bits)");
   auto chain = [](const BigUint& e) {
     if (e.is_zero()) return std::string("no power");
-    const pow_fixed::ChainCost c = pow_fixed::chain_cost(e);
-    return "a chain of " + std::to_string(c.squarings) + " squarings and " +
-           std::to_string(c.multiplications) + " products";
+    const FixedPowerPlan p = fixed_power_plan(e);
+    return std::string(p.sliding ? "a sliding window of " : "a chain of ") +
+           std::to_string(p.squarings) + " squarings and " + std::to_string(p.products) +
+           " products";
   };
   switch (sqrt_method(m)) {
     case SqrtMethod::ThreeMod4:
-      lines.push_back("sqrt: one power, m = 3 (mod 4): " + chain((m + 1) >> 2) +
-                      ", and a squaring to check");
+      lines.emplace_back(
+          "sqrt", "one power, m = 3 (mod 4): " + chain((m + 1) >> 2) + ", and a squaring to check");
       break;
     case SqrtMethod::Atkin:
-      lines.push_back("sqrt: Atkin's, m = 5 (mod 8): " + chain((m - 5) >> 3) +
-                      ", then 1 squaring and 4 products, and a squaring to check");
+      lines.emplace_back("sqrt", "Atkin's, m = 5 (mod 8): " + chain((m - 5) >> 3) +
+                                     ", then 1 squaring and 4 products, and a squaring to check");
       break;
     case SqrtMethod::Tables: {
       const std::uint32_t window = table_window(params);
       if (window == 0) {
-        lines.push_back("sqrt: fixed-count Tonelli-Shanks (2-adicity " + std::to_string(params.s) +
-                        " is above the table method's 256)");
+        lines.emplace_back("sqrt", "fixed-count Tonelli-Shanks (2-adicity " +
+                                       std::to_string(params.s) +
+                                       " is above the table method's 256)");
         break;
       }
       const SqrtTableWork w = sqrt_table_work(params.s, window);
       const std::uint32_t digits = (params.s + window - 1) / window;
-      lines.push_back("sqrt: Tonelli-Shanks with Sarkar's tables, 2-adicity " +
-                      std::to_string(params.s) + ", " + std::to_string(digits) + " digits of " +
-                      std::to_string(window) + " bits: " + chain((params.t - 1) >> 1) + ", then " +
+      lines.emplace_back(
+          "sqrt", "Tonelli-Shanks with Sarkar's tables, 2-adicity " + std::to_string(params.s) +
+                      ", " + std::to_string(digits) + " digits of " + std::to_string(window) +
+                      " bits: " + chain((params.t - 1) >> 1) + ", then " +
                       std::to_string(w.squarings) + " squarings, " +
                       std::to_string(w.products + 2) + " products and " + std::to_string(w.scans) +
                       " scans of " + std::to_string(std::uint64_t{1} << window) + " entries");

@@ -128,4 +128,44 @@ SqrtTablesPlan sqrt_tables(const BigUint& m, std::uint32_t s, const BigUint& roo
   return plan;
 }
 
+FixedPowerPlan sliding_window_cost(const BigUint& exponent) {
+  constexpr std::size_t kWindow = 5;
+  FixedPowerPlan plan;
+  plan.sliding = true;
+  // The table: base^2 once, then 15 products.
+  plan.squarings = 1;
+  plan.products = 15;
+  bool started = false;
+  std::size_t i = exponent.bits();
+  while (i > 0) {
+    --i;
+    if (!exponent.bit(i)) {
+      ++plan.squarings;
+      continue;
+    }
+    std::size_t low = i + 1 >= kWindow ? i + 1 - kWindow : 0;
+    while (!exponent.bit(low)) ++low;
+    if (started) {
+      plan.squarings += i - low + 1;
+      ++plan.products;
+    }
+    started = true;
+    if (low == 0) break;
+    i = low;
+  }
+  return plan;
+}
+
+FixedPowerPlan fixed_power_plan(const BigUint& exponent) {
+  const FixedPowerPlan sliding = sliding_window_cost(exponent);
+  const pow_fixed::ChainCost chain = pow_fixed::chain_cost(exponent);
+  if (sliding.squarings + sliding.products < chain.squarings + chain.multiplications) {
+    return sliding;
+  }
+  FixedPowerPlan plan;
+  plan.squarings = chain.squarings;
+  plan.products = chain.multiplications;
+  return plan;
+}
+
 }  // namespace zelvor

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "num/addition_chain.hpp"
 #include "num/bigint.hpp"
 
 namespace zelvor {
@@ -83,5 +84,18 @@ struct SqrtTableWork {
   std::uint32_t scans = 0;
 };
 SqrtTableWork sqrt_table_work(std::uint32_t s, std::uint32_t window);
+
+// How the constant-time arithmetic raises an element to a fixed exponent: the addition chain
+// (pow_fixed) or zelvor's 5-bit sliding window (helpers::pow_sliding_window_vartime, exact for
+// a public exponent), whichever takes fewer squarings and products.
+struct FixedPowerPlan {
+  bool sliding = false;
+  std::size_t squarings = 0;
+  std::size_t products = 0;
+};
+// The work of the sliding window for `exponent` >= 1: its table of 16 odd powers, a squaring
+// per bit below the top one and a product per window after the first.
+FixedPowerPlan sliding_window_cost(const BigUint& exponent);
+FixedPowerPlan fixed_power_plan(const BigUint& exponent);
 
 }  // namespace zelvor
