@@ -109,7 +109,9 @@
 //! [rand_core 0.10](https://docs.rs/rand_core/0.10/rand_core/), such as
 //! `rand::rng()` of `rand` 0.10; [`Field::try_from_rng`] takes any
 //! [`TryRng`](https://docs.rs/rand_core/0.10/rand_core/trait.TryRng.html) and returns its error instead of an element
-//! when it fails:
+//! when it fails. Use `rand` 0.10: the generators of `rand` 0.8 and 0.9 implement older
+//! rand_core traits, and passing one fails with
+//! ``the trait bound `ThreadRng: zelvor::rand_core::Rng` is not satisfied``:
 //!
 //! ```
 //! # mod fr {
@@ -321,6 +323,10 @@ pub trait Field:
     fn try_from_rng<R: TryRng + ?Sized>(rng: &mut R) -> Result<Self, R::Error>;
 
     /// Draws a uniformly random element from an infallible generator.
+    ///
+    /// The generator is rand_core 0.10's, as `rand` 0.10's `rand::rng()` is; one of `rand`
+    /// 0.8 or 0.9 fails to compile with
+    /// ``the trait bound `ThreadRng: zelvor::rand_core::Rng` is not satisfied``.
     ///
     /// ```
     /// use zelvor::rand_core::Rng;
