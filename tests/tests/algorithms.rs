@@ -439,9 +439,24 @@ fn check_sum_of_products_override<F: Described, const K: usize>() {
     let mut rng = SplitMix64::new(16);
     let a: [F; 16] = core::array::from_fn(|_| rf.elem(&random_below(&rf.m, &mut rng)));
     let b: [F; 16] = core::array::from_fn(|_| rf.elem(&random_below(&rf.m, &mut rng)));
-    assert_eq!(F::sum_of_products(&a, &b), plain(&a, &b), "{}: 16 terms", F::NAME);
-    assert_eq!(F::sum_of_products(&[a[0]], &[b[0]]), a[0] * b[0], "{}: 1 term", F::NAME);
-    assert_eq!(F::sum_of_products::<0>(&[], &[]), F::ZERO, "{}: no terms", F::NAME);
+    assert_eq!(
+        F::sum_of_products(&a, &b),
+        plain(&a, &b),
+        "{}: 16 terms",
+        F::NAME
+    );
+    assert_eq!(
+        F::sum_of_products(&[a[0]], &[b[0]]),
+        a[0] * b[0],
+        "{}: 1 term",
+        F::NAME
+    );
+    assert_eq!(
+        F::sum_of_products::<0>(&[], &[]),
+        F::ZERO,
+        "{}: no terms",
+        F::NAME
+    );
 }
 
 #[test]
