@@ -252,6 +252,10 @@ macro_rules! zelvor_side {
                 zelvor::Field::pow(self, exp)
             }
             #[inline(always)]
+            fn sum_of_products(a: &[Self; TERMS], b: &[Self; TERMS]) -> Self {
+                zelvor::Field::sum_of_products(a, b)
+            }
+            #[inline(always)]
             fn batch_invert(elements: &mut [Self], scratch: &mut [Self]) {
                 let _ = zelvor::helpers::batch_invert(elements, scratch);
             }
