@@ -186,11 +186,11 @@ Tokens method_sqrt_ratio_body(const Token& name, const Params& params, const Pow
 
 Tokens ct_field_long_methods(const Token& name) {
   return quote(R"rs(
-    fn pow<E: AsRef<[u64]>>(&self, exp: E) -> Self {
+    fn pow<E: ::core::convert::AsRef<[u64]>>(&self, exp: E) -> Self {
       ::zelvor::helpers::pow_fixed_window_with(self, exp.as_ref(), $select)
     }
 
-    fn pow_vartime<E: AsRef<[u64]>>(&self, exp: E) -> Self {
+    fn pow_vartime<E: ::core::convert::AsRef<[u64]>>(&self, exp: E) -> Self {
       ::zelvor::helpers::pow_sliding_window_vartime(self, exp.as_ref())
     }
 
