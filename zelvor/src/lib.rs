@@ -85,13 +85,16 @@
 //! - **The companion derive**, `#[derive(PrimeField, PrimeFieldExtras)]` on the same
 //!   struct, adds the rest of a number type: `const fn` constructors from decimal text
 //!   and from canonical limbs for `const` and `static` items, `Display`, `LowerHex`,
-//!   `UpperHex`, `Hash`, `&a + &b`, `&a - &b`, `&a * &b`, `-&a`, `Div` and `DivAssign`
-//!   (panicking on a zero divisor), `From` every integer type and `bool`, and, where the
-//!   struct asks with `#[PrimeFieldExtrasWith = "serde, zeroize"]` (which needs this
-//!   crate's features of those names), `Serialize`, `Deserialize` and `Zeroize`. Generic code over such fields writes one bound, [`PrimeFieldExtras`].
+//!   `UpperHex`, `Hash`, `FromStr` (with [`ParseFieldError`]), `&a + &b`, `&a - &b`,
+//!   `&a * &b`, `-&a`, `Div` and `DivAssign` (panicking on a zero divisor), `From` every
+//!   integer type and `bool`, and, where the struct asks with
+//!   `#[PrimeFieldExtrasWith = "serde, zeroize"]` (which needs this crate's features of
+//!   those names), `Serialize`, `Deserialize` and `Zeroize`. Generic code over such fields
+//!   writes one bound, [`PrimeFieldExtras`].
 //! - **One field per module**: the module-level constants have fixed names, so
 //!   a second derive in the same module fails ("the name `REPR_BYTES` is
-//!   defined multiple times"). Put each field in a module and re-export it.
+//!   defined multiple times"); `zelvor-expand FILE` warns about it at the second
+//!   derive. Put each field in a module and re-export it.
 //! - **`missing_docs`**: `<Name>Repr` carries no documentation. Under
 //!   `#![deny(missing_docs)]`, keep the field's module private and re-export
 //!   the element type, as above, or put `#[allow(missing_docs)]` on the
