@@ -7,6 +7,7 @@
 #include <string>
 
 #include "emit/element.hpp"
+#include "emit/repr.hpp"
 #include "emit/sqrt.hpp"
 #include "front/lexer.hpp"
 #include "golden.hpp"
