@@ -8,6 +8,7 @@
 
 #include "emit/ct_long.hpp"
 #include "emit/element.hpp"
+#include "emit/repr.hpp"
 #include "emit/sqrt.hpp"
 #include "front/lexer.hpp"
 #include "golden.hpp"
