@@ -7,6 +7,7 @@
 #include <string>
 
 #include "emit/ct_element.hpp"
+#include "emit/repr.hpp"
 #include "golden.hpp"
 #include "num/ct_constants.hpp"
 
