@@ -403,7 +403,7 @@ def main():
       "pinned); every side ran in the same process on the same inputs.\n\n")
     w("## Machine\n\n")
     for key in ["cpu", "cores", "pinned_cpu", "runs", "rustc", "cxx", "cmake", "cargo_jobs",
-                "command", "date", "started", "load_start", "fields_finished", "load_fields_end",
+                "command", "commit", "date", "started", "load_start", "fields_finished", "load_fields_end",
                 "finished", "load_end"]:
         if key in machine:
             w(f"- {key}: {machine[key]}\n")

@@ -567,12 +567,14 @@ fn fields(c: &mut Criterion) {
     // A side is one line; the first is the reference.
     let fr = sides! {
         "ours" => ours::Fr,
+        "ours-ct" => zelvor_benches::ours_ct::Fr,
         "ark-ff" => ark_bls12_381::Fr,
         "crypto-bigint" => cbi::Fr,
         "blst" => blst::blst_fr,
     };
     let fq = sides! {
         "ours" => ours::Fq,
+        "ours-ct" => zelvor_benches::ours_ct::Fq,
         "ark-ff" => ark_bls12_381::Fq,
         "crypto-bigint" => cbi::Fq,
         "blst" => blst::blst_fp,
@@ -580,6 +582,7 @@ fn fields(c: &mut Criterion) {
     // secp256k1's p: 5 limbs by the default limb rule, 4 with the constant-time arithmetic.
     let secp = sides! {
         "ours" => ours::Secp256k1,
+        "ours-ct" => zelvor_benches::ours_ct::Secp256k1,
         "ark-ff" => zelvor_benches::ark_secp::Secp256k1,
         "crypto-bigint" => cbi::Secp256k1,
     };

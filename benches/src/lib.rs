@@ -50,7 +50,23 @@ pub mod ours {
 
 /// The same fields derived with the constant-time arithmetic, whose limb rule (2^(64N) > m)
 /// puts secp256k1's p in 4 limbs.
-pub mod ours_ct {}
+pub mod ours_ct {
+    derived!(
+        fr::Fr([u64; 4]),
+        "52435875175126190479447740508185965837690552500527637822603658699938581184513",
+        "7",
+        "little",
+        "constant-time"
+    );
+    derived!(fq::Fq([u64; 6]), "4002409555221667393417789825735904156556882819939007885332058136124031650490837864442687629129015664037894272559787", "2", "big", "constant-time");
+    derived!(
+        secp::Secp256k1([u64; 4]),
+        "115792089237316195423570985008687907853269984665640564039457584007908834671663",
+        "3",
+        "big",
+        "constant-time"
+    );
+}
 
 /// secp256k1's base field from ark-ff's derive (there is no arkworks crate of it here).
 #[allow(unexpected_cfgs)] // ark-ff's derive tests a feature `asm` of the crate it is used in.
@@ -252,6 +268,10 @@ macro_rules! zelvor_side {
                 zelvor::Field::pow(self, exp)
             }
             #[inline(always)]
+            fn sum_of_products(a: &[Self; TERMS], b: &[Self; TERMS]) -> Self {
+                zelvor::Field::sum_of_products(a, b)
+            }
+            #[inline(always)]
             fn batch_invert(elements: &mut [Self], scratch: &mut [Self]) {
                 let _ = zelvor::helpers::batch_invert(elements, scratch);
             }
@@ -262,6 +282,9 @@ macro_rules! zelvor_side {
 zelvor_side!(ours::Fr, 32, false);
 zelvor_side!(ours::Fq, 48, true);
 zelvor_side!(ours::Secp256k1, 32, true, 40);
+zelvor_side!(ours_ct::Fr, 32, false);
+zelvor_side!(ours_ct::Fq, 48, true);
+zelvor_side!(ours_ct::Secp256k1, 32, true);
 
 macro_rules! ark_side {
     ($ty:ty, $limbs:literal, $bytes:literal, $big:literal) => {
@@ -758,6 +781,9 @@ pub mod probe {
         ark_bls12_381::Fr => probe_ark_fr_add: add, probe_ark_fr_sub: sub, probe_ark_fr_neg: neg,
             probe_ark_fr_double: double, probe_ark_fr_mul: mul, probe_ark_fr_square: square,
             run_ark_fr_invert: invert, run_ark_fr_sqrt: sqrt;
+        ours_ct::Fr => probe_ct_fr_add: add, probe_ct_fr_sub: sub, probe_ct_fr_neg: neg,
+            probe_ct_fr_double: double, probe_ct_fr_mul: mul, probe_ct_fr_square: square,
+            run_ct_fr_invert: invert, run_ct_fr_sqrt: sqrt;
         cbi::Fr => probe_cbi_fr_mul: mul, run_cbi_fr_invert: invert;
         blst::blst_fr => run_blst_fr_add: add, run_blst_fr_sub: sub, run_blst_fr_neg: neg,
             run_blst_fr_double: double, run_blst_fr_mul: mul, run_blst_fr_square: square,
@@ -768,6 +794,9 @@ pub mod probe {
         ark_bls12_381::Fq => probe_ark_fq_add: add, probe_ark_fq_sub: sub, probe_ark_fq_neg: neg,
             probe_ark_fq_double: double, probe_ark_fq_mul: mul, probe_ark_fq_square: square,
             run_ark_fq_invert: invert, run_ark_fq_sqrt: sqrt;
+        ours_ct::Fq => probe_ct_fq_add: add, probe_ct_fq_sub: sub, probe_ct_fq_neg: neg,
+            probe_ct_fq_double: double, probe_ct_fq_mul: mul, probe_ct_fq_square: square,
+            run_ct_fq_invert: invert, run_ct_fq_sqrt: sqrt;
         cbi::Fq => run_cbi_fq_mul: mul, run_cbi_fq_invert: invert;
         blst::blst_fp => run_blst_fq_add: add, run_blst_fq_sub: sub, run_blst_fq_neg: neg,
             run_blst_fq_double: double, run_blst_fq_mul: mul, run_blst_fq_square: square,

@@ -389,6 +389,25 @@ fn constructors<F: Companion>() {
     assert_eq!("0".parse::<F>(), Ok(F::ZERO));
 }
 
+/// Ten copies of a text, at compile time.
+macro_rules! ten {
+    ($s:expr) => {
+        concat!($s, $s, $s, $s, $s, $s, $s, $s, $s, $s)
+    };
+}
+
+/// A million bytes of leading zeros and separators, then 7.
+const MILLION: &str = concat!(ten!(ten!(ten!(ten!(ten!("0_0_0_0_0_"))))), "7");
+
+#[test]
+fn a_million_bytes_of_zeros_and_separators_evaluate_in_a_const_item() {
+    // Within the compiler's limit on const evaluation: neither costs limb arithmetic.
+    const SEVEN: zelvor_tests::largest::P2111 = zelvor_tests::largest::P2111::from_decimal(MILLION);
+    assert_eq!(MILLION.len(), 1_000_001);
+    assert_eq!(SEVEN, zelvor_tests::largest::P2111::from(7u8));
+    assert_eq!(MILLION.parse(), Ok(SEVEN));
+}
+
 #[test]
 fn constructors_agree_with_big_integers() {
     constructors::<zelvor_tests::mersenne61::Mersenne61>();

@@ -92,6 +92,10 @@ pub fn check_links_and_loads(toolchain: &Toolchain, archive: &Path, out: &Path) 
         "linux" | "freebsd" | "netbsd" | "openbsd" | "dragonfly"
     );
     let host = std::env::var("HOST").ok() == std::env::var("TARGET").ok();
+    println!("cargo:rerun-if-env-changed=ZELVOR_SKIP_LOAD_CHECK");
+    if std::env::var_os("ZELVOR_SKIP_LOAD_CHECK").is_some() {
+        return;
+    }
     let Some(linker) = toolchain.c_compiler().filter(|_| elf && host) else {
         return;
     };
@@ -146,7 +150,8 @@ pub fn check_links_and_loads(toolchain: &Toolchain, archive: &Path, out: &Path) 
             .collect();
         panic!(
             "the proc macro would not load: its C++ core does not link against the C++ runtime \
-             `{}` ({} with {}). {}\nThe linker said:\n{said}",
+             `{}` ({} with {}). {}\n(ZELVOR_SKIP_LOAD_CHECK=1 skips this check.) The linker \
+             said:\n{said}",
             toolchain.stdlib_setting(),
             version(toolchain.compiler()),
             flags(toolchain.compiler()),
@@ -159,7 +164,8 @@ pub fn check_links_and_loads(toolchain: &Toolchain, archive: &Path, out: &Path) 
              runtime this system loads, or that runtime is not on the loader's path. Fix: \
              CXXSTDLIB_STATIC=1 (links the compiler's own runtime into the proc macro), or \
              CXX set to the system's compiler, or that runtime's folder in LD_LIBRARY_PATH for \
-             cargo and for your editor's rust-analyzer alike",
+             cargo and for your editor's rust-analyzer alike (ZELVOR_SKIP_LOAD_CHECK=1 skips \
+             this check)",
             version(toolchain.compiler()),
         );
     }

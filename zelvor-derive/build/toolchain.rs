@@ -1,10 +1,12 @@
-//! The C++ compiler, its flags, the archiver and the C++ standard library, all as the `cc`
-//! crate finds them: `CXX` (a path, with spaces or not, or a wrapper such as `ccache c++`, and
-//! `RUSTC_WRAPPER`), `CXXFLAGS_<target>`, `HOST_CXXFLAGS` and `CXXFLAGS` concatenated after
-//! the fixed flags so that a user's flags win, `CPPFLAGS`, `CC_SHELL_ESCAPED_FLAGS`,
-//! `CRATE_CC_NO_DEFAULTS`, target and architecture flags, `AR` and `ARFLAGS`, `CXXSTDLIB` and
-//! `CXXSTDLIB_STATIC`, MSVC through the registry or a developer prompt. This module adds only
-//! what the core needs beyond `cc`'s defaults.
+//! The C++ compiler, its flags and the archiver as the `cc` crate finds them: `CXX` (a path,
+//! with spaces or not, or a wrapper such as `ccache c++`, and `RUSTC_WRAPPER`),
+//! `CXXFLAGS_<target>`, `HOST_CXXFLAGS` and `CXXFLAGS` concatenated after the fixed flags so
+//! that a user's flags win, `CPPFLAGS`, `CC_SHELL_ESCAPED_FLAGS`, `CRATE_CC_NO_DEFAULTS`, target
+//! and architecture flags, `AR` and `ARFLAGS`, MSVC through the registry or a developer prompt.
+//! The C++ runtime is `CXXSTDLIB` (and `CXXSTDLIB_STATIC`) as `cc` reads them; unset, it is not
+//! `cc`'s guess from the target but the library whose headers the compiler used, linked
+//! statically on Linux with glibc. `cc` emits the link lines. This module adds only what the
+//! core needs beyond `cc`'s defaults.
 
 use std::ffi::OsString;
 use std::path::{Path, PathBuf};

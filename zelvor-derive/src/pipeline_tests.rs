@@ -7,6 +7,7 @@ use proc_macro2::{Delimiter, Group, Spacing, Span, TokenTree};
 use std::path::{Path, PathBuf};
 use std::process::Command;
 use std::str::FromStr;
+use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::OnceLock;
 
 fn tokens(text: &str) -> TokenStream {
@@ -479,10 +480,33 @@ fn build_cli() -> PathBuf {
     )
 }
 
+/// A directory of this call's own under the system's temporary one, removed when dropped, so
+/// that no run leaves it behind, not even one whose assertion fails.
+struct ScratchDir(PathBuf);
+
+impl ScratchDir {
+    fn new() -> ScratchDir {
+        // Tests run on threads of one process: the count keeps their directories apart.
+        static NEXT: AtomicUsize = AtomicUsize::new(0);
+        let dir = std::env::temp_dir().join(format!(
+            "zelvor-pipeline-{}-{}",
+            std::process::id(),
+            NEXT.fetch_add(1, Ordering::Relaxed)
+        ));
+        std::fs::create_dir_all(&dir).unwrap();
+        ScratchDir(dir)
+    }
+}
+
+impl Drop for ScratchDir {
+    fn drop(&mut self) {
+        let _ = std::fs::remove_dir_all(&self.0);
+    }
+}
+
 fn via_cli(name: &str, source: &str) -> Expansion {
-    let dir = std::env::temp_dir().join(format!("zelvor-pipeline-{}", std::process::id()));
-    std::fs::create_dir_all(&dir).unwrap();
-    let file = dir.join(format!("{name}.rs"));
+    let dir = ScratchDir::new();
+    let file = dir.0.join(format!("{name}.rs"));
     std::fs::write(&file, source).unwrap();
     // Without PATH the CLI finds no rustfmt and prints the core's tokens as they are.
     let out = Command::new(cli_path())

@@ -85,13 +85,16 @@
 //! - **The companion derive**, `#[derive(PrimeField, PrimeFieldExtras)]` on the same
 //!   struct, adds the rest of a number type: `const fn` constructors from decimal text
 //!   and from canonical limbs for `const` and `static` items, `Display`, `LowerHex`,
-//!   `UpperHex`, `Hash`, `&a + &b`, `&a - &b`, `&a * &b`, `-&a`, `Div` and `DivAssign`
-//!   (panicking on a zero divisor), `From` every integer type and `bool`, and, where the
-//!   struct asks with `#[PrimeFieldExtrasWith = "serde, zeroize"]` (which needs this
-//!   crate's features of those names), `Serialize`, `Deserialize` and `Zeroize`. Generic code over such fields writes one bound, [`PrimeFieldExtras`].
+//!   `UpperHex`, `Hash`, `FromStr` (with [`ParseFieldError`]), `&a + &b`, `&a - &b`,
+//!   `&a * &b`, `-&a`, `Div` and `DivAssign` (panicking on a zero divisor), `From` every
+//!   integer type and `bool`, and, where the struct asks with
+//!   `#[PrimeFieldExtrasWith = "serde, zeroize"]` (which needs this crate's features of
+//!   those names), `Serialize`, `Deserialize` and `Zeroize`. Generic code over such fields
+//!   writes one bound, [`PrimeFieldExtras`].
 //! - **One field per module**: the module-level constants have fixed names, so
 //!   a second derive in the same module fails ("the name `REPR_BYTES` is
-//!   defined multiple times"). Put each field in a module and re-export it.
+//!   defined multiple times"); `zelvor-expand FILE` warns about it at the second
+//!   derive. Put each field in a module and re-export it.
 //! - **`missing_docs`**: `<Name>Repr` carries no documentation. Under
 //!   `#![deny(missing_docs)]`, keep the field's module private and re-export
 //!   the element type, as above, or put `#[allow(missing_docs)]` on the
@@ -109,7 +112,9 @@
 //! [rand_core 0.10](https://docs.rs/rand_core/0.10/rand_core/), such as
 //! `rand::rng()` of `rand` 0.10; [`Field::try_from_rng`] takes any
 //! [`TryRng`](https://docs.rs/rand_core/0.10/rand_core/trait.TryRng.html) and returns its error instead of an element
-//! when it fails:
+//! when it fails. Use `rand` 0.10: the generators of `rand` 0.8 and 0.9 implement older
+//! rand_core traits, and passing one fails with
+//! ``the trait bound `ThreadRng: zelvor::rand_core::Rng` is not satisfied``:
 //!
 //! ```
 //! # mod fr {
@@ -323,6 +328,10 @@ pub trait Field:
     fn try_from_rng<R: TryRng + ?Sized>(rng: &mut R) -> Result<Self, R::Error>;
 
     /// Draws a uniformly random element from an infallible generator.
+    ///
+    /// The generator is rand_core 0.10's, as `rand` 0.10's `rand::rng()` is; one of `rand`
+    /// 0.8 or 0.9 fails to compile with
+    /// ``the trait bound `ThreadRng: zelvor::rand_core::Rng` is not satisfied``.
     ///
     /// ```
     /// use zelvor::rand_core::Rng;

@@ -1,14 +1,15 @@
-// Both derives, and the derive's warning items, in a module whose own items shadow prelude
-// names: the companion's items and the warning items write every path in full, so they mean
-// the same wherever the struct is.
+// Both derives, the derive's warning items and the constant-time arithmetic, in modules whose
+// own items shadow prelude names: the companion's items, the warning items and the items the
+// constant-time arithmetic adds write every path in full, so they mean the same wherever the
+// struct is.
 //
 // The limit: the main derive's own items write `Option`, `Some`, `None`, `Ok`, `From` and
 // `AsRef` bare (as its fixed output always has, with `AsMut`, `Ord`, `PartialOrd`, `Iterator`,
 // `Sized`, `derive(Copy, Clone)`, `write!` and `stringify!`), so a struct deriving it cannot
-// sit where those six are shadowed; the field below shadows the other four of the ten and
+// sit where those six are shadowed; the fields below shadow the other four of the ten and
 // `shadowed_prelude_main.rs` shows what a shadowed `Ok` does to the main derive. The
-// companion's items write none of the ten bare: `EmittedPaths` in the core's tests checks
-// every prelude name in what it emits.
+// companion's items write none of the ten bare, nor the constant-time arithmetic more than the
+// default: `EmittedPaths` in the core's tests checks every prelude name in what they emit.
 #![deny(deprecated)]
 
 #[allow(dead_code)]
@@ -39,6 +40,21 @@ mod field {
     pub struct F97([u64; 1]);
 }
 
+// The constant-time arithmetic's items, beside the same shadows.
+mod constant_time {
+    #[allow(unused_imports)]
+    use super::shadows::{Clone, Copy, Default, Into};
+
+    #[derive(zelvor::PrimeField, zelvor::PrimeFieldExtras)]
+    #[PrimeFieldModulus = "97"]
+    #[PrimeFieldGenerator = "5"]
+    #[PrimeFieldReprEndianness = "big"]
+    #[PrimeFieldArithmetic = "constant-time"]
+    #[PrimeFieldExtrasWith = "serde, zeroize"]
+    pub struct F97Ct([u64; 1]);
+}
+
+use constant_time::F97Ct;
 use field::F97;
 use zelvor::Field;
 
@@ -60,15 +76,22 @@ where
 {
 }
 
+fn check<F: zelvor::PrimeFieldExtras + zelvor::derive::zeroize::Zeroize>() {
+    let x = F::from(3u8) / F::from(-1i8);
+    assert_eq!(x, -F::from(3u64));
+    assert_eq!("94".parse::<F>().unwrap(), x);
+    assert_eq!(x.to_string(), "94");
+    assert_eq!(F::ONE + x, F::from(-2i32));
+    let mut y = x;
+    y.zeroize();
+    assert_eq!(y, F::ZERO);
+}
+
 fn main() {
     standard::<F97>();
-    let x = F97::from(3u8) / F97::from(-1i8);
-    assert_eq!(x, -F97::from(3u64));
-    assert_eq!("94".parse::<F97>().unwrap(), x);
-    assert_eq!(F97::from_decimal("94"), x);
-    assert_eq!(x.to_string(), "94");
-    assert_eq!(F97::ONE + &x, F97::from(-2i32));
-    let mut y = x;
-    zelvor::derive::zeroize::Zeroize::zeroize(&mut y);
-    assert_eq!(y, F97::ZERO);
+    standard::<F97Ct>();
+    check::<F97>();
+    check::<F97Ct>();
+    assert_eq!(F97::from_decimal("94"), -F97::from(3u64));
+    assert_eq!(&F97Ct::ONE + &F97Ct::ONE, F97Ct::from(2u8));
 }

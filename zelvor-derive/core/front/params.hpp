@@ -97,7 +97,8 @@ struct Params {
   std::optional<Given> extras_with;  // PrimeFieldExtrasWith
 
   // The attributes given, in the order of attributes::kExtrasHelpers, for what concerns each
-  // one alike: a second one given (front/warnings.hpp's repeated_attributes).
+  // one alike: a second one given (parameter_warnings and repeated_attribute_error,
+  // front/warnings.hpp).
   std::vector<const Given*> given() const;
 
   // Throws the stop of a modulus that makes no field, at its literal; after the shape checks,

@@ -30,10 +30,7 @@ std::string suggestion(const BigUint& m) {
   const std::size_t max_powers =
       std::clamp<std::uint64_t>(kSuggestionWork / (limbs * limbs * m.bits()), 4, kMaxSuggestion);
   numtheory::TrialDivision trial = numtheory::trial_divide(m - 1, kSuggestionTrialBound);
-  std::vector<BigUint> odd;
-  for (BigUint& q : trial.primes) {
-    if (q != 2) odd.push_back(std::move(q));
-  }
+  const std::vector<BigUint> odd = numtheory::odd_primes(std::move(trial.primes));
   // What is left of m - 1 completes it when it is prime; its exponent (m - 1) / P is then the
   // short, smooth part of m - 1.
   std::optional<BigUint> cofactor;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <optional>
 
 #include "num/montgomery.hpp"
@@ -486,30 +485,41 @@ class Work {
   std::uint64_t left_;
 };
 
+// ln x, roughly, for x >= 2, from its bit length: enough to reckon prime counts by.
+std::uint64_t ln_approx(std::uint64_t x) {
+  std::uint64_t bits = 0;
+  for (; x > 0; x >>= 1) ++bits;
+  return std::max<std::uint64_t>(1, bits * 693 / 1000);
+}
+
 // p - 1's bounds cut to what `units` pays for, at `per_mul` limb products a product: stage 1
-// raises to about 1.44 b1 bits beside the fixed powers, stage 2 takes two products a prime.
-// Nullopt when stage 1 would not reach past the trial division's primes.
+// raises to about 1.44 b1 bits beside the fixed powers (1.2 products a bit), stage 2 takes two
+// products a prime, each stage half. Nullopt when stage 1 would not reach past the trial
+// division's primes.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> p_minus_1_bounds(std::uint64_t units,
                                                                         std::uint64_t per_mul,
                                                                         std::size_t bits) {
-  const double products = double(units) / double(per_mul);
-  // Half for each stage; a windowed power costs about 1.2 products a bit.
-  const double stage1_bits = products / 2 / 1.2 - double(bits) - 5500;
-  const double b1 = std::min<double>(kP1Stage1, stage1_bits / 1.44);
+  const std::uint64_t products = units / per_mul;
+  const std::uint64_t fixed = bits + 5500;
+  const std::uint64_t stage1_bits = products * 10 / 24;  // half, at 1.2 products a bit
+  if (stage1_bits <= fixed) return std::nullopt;
+  const std::uint64_t b1 = std::min<std::uint64_t>(kP1Stage1, (stage1_bits - fixed) * 100 / 144);
   if (b1 < 2000) return std::nullopt;
   // The p-th prime is about p ln p.
-  const double stage2_primes = products / 2 / 2;
-  const double b2 = std::clamp<double>(
-      stage2_primes * std::log(std::max(stage2_primes, 2.0)) * 1.15, b1 + 1, kP1Stage2);
+  const std::uint64_t stage2_primes = products / 4;
+  const std::uint64_t b2 = std::clamp<std::uint64_t>(
+      stage2_primes * ln_approx(stage2_primes) * 115 / 100, b1 + 1, kP1Stage2);
   return std::pair{static_cast<std::uint32_t>(b1), static_cast<std::uint32_t>(b2)};
 }
 
 // The limb products p - 1 spends with these bounds, as p_minus_1_bounds reckons them.
 std::uint64_t p_minus_1_cost(std::uint32_t b1, std::uint32_t b2, std::uint64_t per_mul,
                              std::size_t bits) {
-  const double stage1 = 1.2 * (1.44 * b1 + double(bits) + 5500);
-  const double stage2 = 2 * (b2 / std::log(double(b2)) - b1 / std::log(double(b1)));
-  return static_cast<std::uint64_t>((stage1 + std::max(stage2, 0.0)) * double(per_mul));
+  const std::uint64_t stage1 = (std::uint64_t(b1) * 144 / 100 + bits + 5500) * 12 / 10;
+  const std::uint64_t primes1 = b1 / ln_approx(b1);
+  const std::uint64_t primes2 = b2 / ln_approx(b2);
+  const std::uint64_t stage2 = 2 * (primes2 > primes1 ? primes2 - primes1 : 0);
+  return (stage1 + stage2) * per_mul;
 }
 
 // A proper factor of composite odd n, or nullopt when the search that `work` pays for finds

@@ -6,6 +6,7 @@
 // derives beside the names that can be shadowed).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <string_view>
@@ -67,10 +68,10 @@ bool in_prelude(const Token& t) {
   return false;
 }
 
-// The prelude names used bare in `tokens`, and every macro called by a bare name (`write!`):
-// the first segment of a path, not after `::` or `.`, nor an associated type being defined
-// (`type Err = …`).
-void bare_names(const Tokens& tokens, std::set<std::string>& out) {
+// The prelude names used bare in `tokens`, once per use, and every macro called by a bare name
+// (`write!`): the first segment of a path, not after `::` or `.`, nor an associated type being
+// defined (`type Err = …`).
+void bare_names(const Tokens& tokens, std::multiset<std::string>& out) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const Token& t = tokens[i];
     if (t.kind == TokenKind::Group) {
@@ -93,8 +94,8 @@ void bare_names(const Tokens& tokens, std::set<std::string>& out) {
   }
 }
 
-std::set<std::string> bare_names(const Tokens& tokens) {
-  std::set<std::string> out;
+std::multiset<std::string> bare_names(const Tokens& tokens) {
+  std::multiset<std::string> out;
   bare_names(tokens, out);
   return out;
 }
@@ -111,20 +112,37 @@ const char* const kFields[] = {
 
 TEST(EmittedPaths, TheCompanionAndTheWarningItemsNameNoPreludeItemBare) {
   for (const char* field : kFields) {
-    EXPECT_EQ(bare_names(prime_field_extras(lex(field)).tokens), std::set<std::string>{}) << field;
+    EXPECT_EQ(bare_names(prime_field_extras(lex(field)).tokens), std::multiset<std::string>{})
+        << field;
   }
   const Warning warning{"PrimeFieldGenerator", kCallSite, "the generator is a residue"};
-  EXPECT_EQ(bare_names(warning_items({warning}, {})), std::set<std::string>{});
+  EXPECT_EQ(bare_names(warning_items({warning}, {})), std::multiset<std::string>{});
 }
 
 // The limit: the main derive's own items write these bare. Its output for a sound field is
 // fixed, so this list only documents it.
 TEST(EmittedPaths, TheMainDerivesItemsNameTheseBare) {
   std::set<std::string> bare;
-  for (const char* field : kFields) bare.merge(bare_names(prime_field(lex(field)).tokens));
+  for (const char* field : kFields) {
+    for (const std::string& name : bare_names(prime_field(lex(field)).tokens)) bare.insert(name);
+  }
   EXPECT_EQ(bare, (std::set<std::string>{"AsMut", "AsRef", "Clone", "Copy", "From", "Iterator",
                                          "None", "Ok", "Option", "Ord", "PartialOrd", "Sized",
                                          "Some", "stringify!", "write!"}));
+}
+
+// The constant-time arithmetic keeps the items the default has, headers and all, and its own
+// bodies and items name no prelude item bare: no bare name is used more often than in the
+// default's items.
+TEST(EmittedPaths, TheConstantTimeArithmeticAddsNoBareName) {
+  for (std::string field : kFields) {
+    const std::multiset<std::string> by_default = bare_names(prime_field(lex(field)).tokens);
+    field.insert(0, "#[PrimeFieldArithmetic = \"constant-time\"] ");
+    const std::multiset<std::string> constant_time = bare_names(prime_field(lex(field)).tokens);
+    EXPECT_TRUE(std::includes(by_default.begin(), by_default.end(), constant_time.begin(),
+                              constant_time.end()))
+        << field;
+  }
 }
 
 }  // namespace

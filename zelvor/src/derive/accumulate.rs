@@ -25,7 +25,7 @@ pub struct SumOfProducts<const N: usize, const W: usize> {
     pub chunks: [u64; MAX_SUBTRACTIONS],
 }
 
-/// Σ a[i]·b[i] of Montgomery-form elements whose limbs `limbs` gives (each below m), as the
+/// Σ a\[i\]·b\[i\] of Montgomery-form elements whose limbs `limbs` gives (each below m), as the
 /// Montgomery-form limbs of the sum, below m.
 ///
 /// Exact for every K: the products go in chunks that [`SumOfProducts`] sizes, each reduced

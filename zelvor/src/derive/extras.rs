@@ -6,7 +6,7 @@
 //! main derive the one implementation of [`ExtrasDerived`] fails to hold, and that is the
 //! only error: every other emitted item needs only `ExtrasDerived`, which the failed
 //! implementation still provides. The public bound for generic code is
-//! [`PrimeFieldExtras`](crate::PrimeFieldExtras), re-exported here under its old path.
+//! [`PrimeFieldExtras`], re-exported here under its old path.
 //!
 //! [`Montgomery`] holds the field's constants for the `const` constructors, which run at
 //! compile time in `const` and `static` items, and for `FromStr`, which reads the same
@@ -22,7 +22,7 @@ use crate::{Canonical, ParseFieldError, PrimeField};
 use super::{const_adc, const_mac, const_sbb};
 
 /// The bound generic code writes, under the path it had before it grew into the crate's
-/// [`PrimeFieldExtras`](crate::PrimeFieldExtras).
+/// [`PrimeFieldExtras`].
 pub use crate::PrimeFieldExtras;
 
 /// A field type that derives both `PrimeField` and `PrimeFieldExtras`: the bound of every
@@ -150,14 +150,18 @@ impl<const N: usize> Montgomery<N> {
     /// [`from_decimal`](Self::from_decimal), or why `s` is not one below m.
     ///
     /// One pass over the bytes; a separator, and a zero before the first other digit, cost a
-    /// comparison or two and no limb arithmetic.
+    /// comparison or two and no limb arithmetic, so that a `const` item takes a text of a
+    /// million bytes within the compiler's limit on constant evaluation.
     pub const fn parse_decimal(&self, s: &str) -> Result<[u64; N], ParseFieldError> {
         let bytes = s.as_bytes();
+        // Read once: a call in the loop's condition would be a step of const evaluation more
+        // for every byte.
+        let len = bytes.len();
         let mut i = 0;
-        if !bytes.is_empty() && bytes[0] == b'+' {
+        if len > 0 && bytes[0] == b'+' {
             i = 1;
         }
-        if i == bytes.len() {
+        if i == len {
             return Err(ParseFieldError::Empty);
         }
         if bytes[i] == b'_' {
@@ -165,13 +169,13 @@ impl<const N: usize> Montgomery<N> {
         }
         let mut value = [0u64; N];
         let mut nonzero = false;
-        while i < bytes.len() {
+        while i < len {
             let c = bytes[i];
             if c == b'_' || (c == b'0' && !nonzero) {
                 i += 1;
                 continue;
             }
-            if !c.is_ascii_digit() {
+            if c < b'0' || c > b'9' {
                 return Err(ParseFieldError::InvalidDigit { position: i });
             }
             i += 1;
@@ -187,8 +191,8 @@ impl<const N: usize> Montgomery<N> {
             if carry != 0 {
                 // The rest must still be digits and separators, for the error to name the
                 // first fault of the text.
-                while i < bytes.len() {
-                    if bytes[i] != b'_' && !bytes[i].is_ascii_digit() {
+                while i < len {
+                    if bytes[i] != b'_' && (bytes[i] < b'0' || bytes[i] > b'9') {
                         return Err(ParseFieldError::InvalidDigit { position: i });
                     }
                     i += 1;
