@@ -17,8 +17,8 @@
 //!   of its own on Unix (`build/jobs.rs`), rather than through `cc`'s `parallel` feature: that
 //!   needs the `jobserver` and `libc` crates, which put 0.8 s more before this script can start
 //!   on two cores (`cc` alone built in 0.75 s, with `parallel` in 1.55 s). A clean dev build of a
-//!   crate with five fields it uses took 4.2 s with this driver against 5.3 s with `cc`'s
-//!   `parallel` compile at `-j2` (3.1 s against 3.4 s at `-j8`; busy machine, best of three).
+//!   crate with five fields it uses took 4.2 s with this driver against 5.5 s with `cc`'s
+//!   `parallel` compile at `-j2` (3.4 s against 3.8 s at `-j8`; busy machine, best of three).
 //! - The C++ runtime is the one whose headers the compiler used, and on Linux with glibc it is
 //!   linked from the compiler's static libstdc++ unless `CXXSTDLIB`, `CXXSTDLIB_STATIC` or
 //!   `ZELVOR_SHARED_CXXSTDLIB` say otherwise: the proc macro (6.29 MB against 6.20 MB) then

@@ -422,3 +422,53 @@ field_checks! {
     mersenne521: zelvor_tests::mersenne521::Mersenne521, 2;
     p2111: zelvor_tests::largest::P2111, 1;
 }
+
+/// `Field::sum_of_products` of the constant-time arithmetic against the plain sum: every input
+/// m − 1 at a count above the largest chunk of a full-width modulus (65,535 products at 16
+/// subtractions), so the sum takes several chunks, and random inputs at 0, 1 and 16 terms.
+fn check_sum_of_products_override<F: Described, const K: usize>() {
+    let rf = Ref::<F>::new();
+    let plain = |a: &[F], b: &[F]| a.iter().zip(b).fold(F::ZERO, |acc, (x, y)| acc + *x * y);
+    let top: Box<[F; K]> = vec![-F::ONE; K].try_into().unwrap();
+    assert_eq!(
+        F::sum_of_products(&top, &top),
+        plain(&top[..], &top[..]),
+        "{}: {K} products of m − 1",
+        F::NAME
+    );
+    let mut rng = SplitMix64::new(16);
+    let a: [F; 16] = core::array::from_fn(|_| rf.elem(&random_below(&rf.m, &mut rng)));
+    let b: [F; 16] = core::array::from_fn(|_| rf.elem(&random_below(&rf.m, &mut rng)));
+    assert_eq!(
+        F::sum_of_products(&a, &b),
+        plain(&a, &b),
+        "{}: 16 terms",
+        F::NAME
+    );
+    assert_eq!(
+        F::sum_of_products(&[a[0]], &[b[0]]),
+        a[0] * b[0],
+        "{}: 1 term",
+        F::NAME
+    );
+    assert_eq!(
+        F::sum_of_products::<0>(&[], &[]),
+        F::ZERO,
+        "{}: no terms",
+        F::NAME
+    );
+}
+
+#[test]
+fn sum_of_products_of_the_constant_time_arithmetic() {
+    use zelvor_tests::*;
+    check_sum_of_products_override::<ct_lo1::CtLo1, 70_000>();
+    check_sum_of_products_override::<ct_hi1::CtHi1, 70_000>();
+    check_sum_of_products_override::<ct_hi2::CtHi2, 70_000>();
+    check_sum_of_products_override::<ct_lo4::CtLo4, 70_000>();
+    check_sum_of_products_override::<ct_hi4::CtHi4, 70_000>();
+    check_sum_of_products_override::<ct_bls12_381_fr::CtFr, 70_000>();
+    check_sum_of_products_override::<ct_bls12_381_fq::CtFq, 70_000>();
+    check_sum_of_products_override::<ct_hi9::CtHi9, 70_000>();
+    check_sum_of_products_override::<ct_hi33::CtHi33, 70_000>();
+}

@@ -178,8 +178,11 @@
 //! byte string of any length modulo m
 //! ([`helpers::from_bytes_mod_order`], with a worked RFC 9380
 //! `hash_to_field` example), the bits of an element ([`helpers::le_bits`]),
-//! square roots of ratios, batch inversion and the Legendre symbol
-//! ([`helpers::legendre`], [`helpers::is_square`]). The `serde` feature adds
+//! square roots of ratios, batch inversion, the Legendre symbol
+//! ([`helpers::legendre`], [`helpers::is_square`]), powers with windows
+//! ([`helpers::pow_fixed_window`], [`helpers::pow_sliding_window_vartime`]) and square roots
+//! by the method of the modulus ([`helpers::sqrt_3_mod_4`], [`helpers::sqrt_atkin`],
+//! [`helpers::sqrt_tables`]). The `serde` feature adds
 //! `zelvor::serde::canonical`, which stores elements and representations as
 //! their canonical bytes, and serde's traits on the types of
 //! `#[derive(PrimeFieldExtras)]` that ask for them with `PrimeFieldExtrasWith`; the `zeroize`

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <sstream>
 
+#include "emit/ct_long.hpp"
 #include "emit/sqrt.hpp"
 #include "front/params.hpp"
 #include "num/montgomery.hpp"
@@ -37,6 +38,7 @@ Report analyse(std::string name, const Params& params, const ParamChecks& checks
   r.inversion = chain_cost(params.inversion_exponent);
   if (params.sqrt != SqrtForm::TonelliShanksOne) r.sqrt_chain = chain_cost(params.sqrt_exponent);
   r.sqrt_rounds = sqrt_rounds_cost(params);
+  if (params.constant_time()) r.long_operations = ct_long_explanation(params);
 
   r.primality = checks.primality;
   if (!r.primality.prime()) return r;
@@ -113,32 +115,36 @@ std::string render(const Report& r, const std::string& where) {
   line("REPR_SHAVE_BITS", std::to_string(r.shave_bits));
   line("S", std::to_string(r.s) + " (m - 1 = 2^S * t, t odd)");
   line("t", "0x" + r.t.to_hex() + " (" + std::to_string(r.t.bits()) + " bits)");
-  switch (r.sqrt) {
-    case SqrtForm::FixedPower:
-      line("sqrt", "fixed power self^((m + 1) / 4), since m = 3 (mod 4)");
-      break;
-    case SqrtForm::TonelliShanks:
-      line("sqrt", "fixed-count Tonelli-Shanks, since m = 1 (mod 4); w = self^((t - 1) / 2)");
-      break;
-    case SqrtForm::TonelliShanksOne:
-      line("sqrt",
-           "fixed-count Tonelli-Shanks, since m = 1 (mod 4); w = " + r.name + "::ONE, since t = 1");
-      break;
-  }
-  line("inversion chain", "self^(m - 2): " + cost_text(r.inversion));
-  switch (r.sqrt) {
-    case SqrtForm::FixedPower:
-      line("sqrt chain",
-           "self^((m + 1) / 4): " + cost_text(r.sqrt_chain) + "; the check adds 1 multiplication");
-      break;
-    case SqrtForm::TonelliShanks:
-      line("sqrt chain", "self^((t - 1) / 2): " + cost_text(r.sqrt_chain) + "; the " +
-                             std::to_string(r.s) + " rounds add " + cost_text(r.sqrt_rounds));
-      break;
-    case SqrtForm::TonelliShanksOne:
-      line("sqrt chain",
-           "none; the " + std::to_string(r.s) + " rounds take " + cost_text(r.sqrt_rounds));
-      break;
+  if (!r.long_operations.empty()) {
+    for (const auto& [key, text] : r.long_operations) line(key.c_str(), text);
+  } else {
+    switch (r.sqrt) {
+      case SqrtForm::FixedPower:
+        line("sqrt", "fixed power self^((m + 1) / 4), since m = 3 (mod 4)");
+        break;
+      case SqrtForm::TonelliShanks:
+        line("sqrt", "fixed-count Tonelli-Shanks, since m = 1 (mod 4); w = self^((t - 1) / 2)");
+        break;
+      case SqrtForm::TonelliShanksOne:
+        line("sqrt", "fixed-count Tonelli-Shanks, since m = 1 (mod 4); w = " + r.name +
+                         "::ONE, since t = 1");
+        break;
+    }
+    line("inversion chain", "self^(m - 2): " + cost_text(r.inversion));
+    switch (r.sqrt) {
+      case SqrtForm::FixedPower:
+        line("sqrt chain", "self^((m + 1) / 4): " + cost_text(r.sqrt_chain) +
+                               "; the check adds 1 multiplication");
+        break;
+      case SqrtForm::TonelliShanks:
+        line("sqrt chain", "self^((t - 1) / 2): " + cost_text(r.sqrt_chain) + "; the " +
+                               std::to_string(r.s) + " rounds add " + cost_text(r.sqrt_rounds));
+        break;
+      case SqrtForm::TonelliShanksOne:
+        line("sqrt chain",
+             "none; the " + std::to_string(r.s) + " rounds take " + cost_text(r.sqrt_rounds));
+        break;
+    }
   }
   line("modulus", primality_text(r.primality));
   const std::string g = r.generator.to_decimal();

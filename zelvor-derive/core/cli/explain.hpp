@@ -50,6 +50,8 @@ struct Report {
   ChainCost inversion;    // self^(m - 2)
   ChainCost sqrt_chain;   // self^((m + 1) / 4), or w = self^((t - 1) / 2)
   ChainCost sqrt_rounds;  // Tonelli-Shanks: everything besides the chain, for the S rounds
+  // Under the constant-time arithmetic: its inversion and square root, as (key, text) lines.
+  std::vector<std::pair<std::string, std::string>> long_operations;
   Primality primality;
   // Set only for a prime modulus.
   std::optional<bool> nonresidue;            // g mod m is a quadratic non-residue

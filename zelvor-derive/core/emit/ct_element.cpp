@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "emit/arith.hpp"
+#include "emit/ct_long.hpp"
 #include "emit/element.hpp"
 #include "emit/pow_fixed.hpp"
 #include "emit/repr.hpp"
@@ -348,7 +349,7 @@ Tokens ct_inherent_impl(const Token& name, const Params& params) {
 
 }  // namespace
 
-Tokens ct_outlined_power(const Token& name, const BigUint& exponent) {
+Tokens ct_outlined_power(const Token& name, const Tokens& base, const BigUint& exponent) {
   // A local type whose steps call the out-of-line product: the chain emitter writes `.square()`
   // and `*`, which on the element type itself would inline every step.
   return quote(R"rs(
@@ -369,25 +370,31 @@ Tokens ct_outlined_power(const Token& name, const BigUint& exponent) {
     }
     { $chain }.0
   )rs",
-               {{"Name", name}, {"chain", pow_fixed::generate(quote("Chain(*self)"), exponent)}});
+               {{"Name", name},
+                {"chain", pow_fixed::generate(quote("Chain($base)", {{"base", base}}), exponent)}});
 }
 
-Tokens ct_invert_body(const Token& name, const BigUint& exponent) {
-  return quote(R"rs(
-    let inv = { $power };
-    ::zelvor::derive::subtle::CtOption::new(inv, !self.is_zero())
-  )rs",
-               {{"power", ct_outlined_power(name, exponent)}});
-}
+Tokens ct_invert_body(const Token& name) { return safegcd_invert_body(name); }
 
 Tokens ct_sqrt_body(const Token& name, const Params& params) {
-  return sqrt_forms(name, params,
-                    [&](const BigUint& exponent) { return ct_outlined_power(name, exponent); });
+  if (has_method_sqrt(params)) {
+    return method_sqrt_body(name, params, [&](const Tokens& base, const BigUint& exponent) {
+      return ct_outlined_power(name, base, exponent);
+    });
+  }
+  return sqrt_forms(name, params, [&](const BigUint& exponent) {
+    return ct_outlined_power(name, quote("*self"), exponent);
+  });
 }
 
-Tokens ct_sqrt_ratio_body() { return quote("::zelvor::helpers::sqrt_ratio_generic(num, div)"); }
-
-Tokens ct_field_extra_methods() { return {}; }
+Tokens ct_sqrt_ratio_body(const Token& name, const Params& params) {
+  if (has_method_sqrt(params)) {
+    return method_sqrt_ratio_body(name, params, [&](const Tokens& base, const BigUint& exponent) {
+      return ct_outlined_power(name, base, exponent);
+    });
+  }
+  return quote("::zelvor::helpers::sqrt_ratio_generic(num, div)");
+}
 
 Tokens ct_prime_field_impl(const Token& name, const Token& repr, const Params& params,
                            Tokens sqrt_body) {
@@ -412,16 +419,16 @@ Tokens ct_prime_field_impl(const Token& name, const Token& repr, const Params& p
 
   FieldBodies field;
   field.double_body = double_body(name, params);
-  field.invert = ct_invert_body(name, params.inversion_exponent);
+  field.invert = ct_invert_body(name);
   field.square = quote("self.mont_square()");
   field.sqrt = std::move(sqrt_body);
-  field.sqrt_ratio = ct_sqrt_ratio_body();
-  field.extra_methods = ct_field_extra_methods();
+  field.sqrt_ratio = ct_sqrt_ratio_body(name, params);
+  field.extra_methods = ct_field_long_methods(name);
   field.double_inline = quote("#[inline(always)]");
   field.square_inline = quote("#[inline(always)]");
 
   std::vector<Tokens> pieces;
-  pieces.reserve(6);
+  pieces.reserve(7);
   pieces.push_back(
       value_traits(name, self_reduce_args, other_reduce_args, ct_eq_body(limbs), eq_body(limbs)));
   pieces.push_back(conversions(name, repr, limbs));
@@ -431,6 +438,7 @@ Tokens ct_prime_field_impl(const Token& name, const Token& repr, const Params& p
                                      self_reduce_args));
   pieces.push_back(field_trait(name, limbs, std::move(field)));
   pieces.push_back(ct_inherent_impl(name, params));
+  pieces.push_back(ct_long_constants(name, params));
   return concat(std::move(pieces));
 }
 

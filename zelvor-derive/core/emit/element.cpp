@@ -10,6 +10,7 @@
 
 #include "emit/arith.hpp"
 #include "emit/ct_element.hpp"
+#include "emit/repr.hpp"
 #include "text/stop.hpp"
 #include "text/template.hpp"
 

@@ -10,10 +10,10 @@ namespace zelvor {
 std::vector<std::uint8_t> ReprEndianness::modulus_repr(const BigUint& modulus,
                                                        std::size_t bytes) const {
   std::vector<std::uint8_t> digits =
-      order_ == Little ? modulus.to_bytes_le() : modulus.to_bytes_be();
+      order() == Little ? modulus.to_bytes_le() : modulus.to_bytes_be();
   if (digits.size() > bytes) throw Stop(std::string(messages::kSubtractOverflow));
   std::vector<std::uint8_t> padded(bytes - digits.size(), 0);
-  if (order_ == Little) {
+  if (order() == Little) {
     digits.insert(digits.end(), padded.begin(), padded.end());
     return digits;
   }
@@ -23,12 +23,12 @@ std::vector<std::uint8_t> ReprEndianness::modulus_repr(const BigUint& modulus,
 
 Tokens ReprEndianness::iter_be() const {
   // The little order stores the least significant byte first, so it is walked backwards.
-  return order_ == Little ? quote("self.0.iter().rev()") : quote("self.0.iter()");
+  return order() == Little ? quote("self.0.iter().rev()") : quote("self.0.iter()");
 }
 
 Tokens ReprEndianness::to_repr(Tokens repr, const Tokens& reduce_args, std::size_t limbs) const {
   const Token bytes = usize_lit(repr_bytes(limbs));
-  if (order_ == Little) {
+  if (order() == Little) {
     return quote(R"rs(
       use ::zelvor::derive::byteorder::ByteOrder;
       let mut r = *self;
@@ -54,7 +54,7 @@ Tokens ReprEndianness::to_repr(Tokens repr, const Tokens& reduce_args, std::size
 
 Tokens ReprEndianness::from_repr(const Token& name, std::size_t limbs) const {
   const Token n = usize_lit(limbs);
-  if (order_ == Little) {
+  if (order() == Little) {
     return quote(R"rs(
       use ::zelvor::derive::byteorder::ByteOrder;
       let r = {
@@ -75,12 +75,6 @@ Tokens ReprEndianness::from_repr(const Token& name, std::size_t limbs) const {
     };
   )rs",
                {{"Name", name}, {"N", n}});
-}
-
-std::optional<ReprEndianness> parse_endianness(std::string_view text) {
-  if (text == "big") return ReprEndianness(ReprEndianness::Big);
-  if (text == "little") return ReprEndianness(ReprEndianness::Little);
-  return std::nullopt;
 }
 
 Tokens prime_field_repr_impl(const Token& repr, ReprEndianness endianness, std::size_t bytes) {

@@ -3,10 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 #include <vector>
 
+#include "front/byte_order.hpp"
 #include "num/bigint.hpp"
 #include "text/tokens.hpp"
 
@@ -16,15 +15,12 @@ namespace zelvor {
 // far from any overflow.
 constexpr std::size_t repr_bytes(std::size_t limbs) { return limbs * 8; }
 
-// The byte order of the representation, chosen by `PrimeFieldReprEndianness`. Its methods are
-// the only places where that choice reaches the emitted code.
-class ReprEndianness {
+// The byte order of the representation (the record's ByteOrder) in the emitted code: its
+// methods are the only places where that choice reaches it.
+class ReprEndianness : public ByteOrder {
  public:
-  enum Order : std::uint8_t { Big, Little };
-  constexpr ReprEndianness(Order order) : order_(order) {}  // NOLINT
-  friend constexpr bool operator==(ReprEndianness a, ReprEndianness b) {
-    return a.order_ == b.order_;
-  }
+  using ByteOrder::ByteOrder;
+  constexpr ReprEndianness(ByteOrder order) : ByteOrder(order) {}  // NOLINT
 
   // The modulus as exactly `bytes` bytes in this order; throws Stop if it does not fit.
   std::vector<std::uint8_t> modulus_repr(const BigUint& modulus, std::size_t bytes) const;
@@ -34,13 +30,7 @@ class ReprEndianness {
   Tokens to_repr(Tokens repr, const Tokens& reduce_args, std::size_t limbs) const;
   // The two statements opening `from_repr` and `from_repr_vartime`.
   Tokens from_repr(const Token& name, std::size_t limbs) const;
-
- private:
-  Order order_;
 };
-
-// "big" or "little", exactly; nullopt otherwise.
-std::optional<ReprEndianness> parse_endianness(std::string_view text);
 
 // `pub struct $Repr(pub [u8; $bytes]);` and its eight items.
 Tokens prime_field_repr_impl(const Token& repr, ReprEndianness endianness, std::size_t bytes);

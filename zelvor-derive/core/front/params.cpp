@@ -47,12 +47,12 @@ Attr<BigUint> number_attr(std::string_view name, const std::vector<MetaAttr>& me
   return Attr<BigUint>{std::move(given), std::move(*parsed.value)};
 }
 
-Attr<ReprEndianness> endianness_attr(const std::vector<MetaAttr>& metas) {
+Attr<ByteOrder> endianness_attr(const std::vector<MetaAttr>& metas) {
   Given given = required(attributes::kReprEndianness, metas);
-  std::optional<ReprEndianness> endianness = parse_endianness(given.text);
+  std::optional<ByteOrder> endianness = parse_endianness(given.text);
   // The failure carries no detail; it renders as the unit value.
   if (!endianness) throw Stop(messages::bad_endianness(), given.span);
-  return Attr<ReprEndianness>{std::move(given), *endianness};
+  return Attr<ByteOrder>{std::move(given), *endianness};
 }
 
 // The optional arithmetic attribute: the first one of its name counts, as for the others, but
@@ -91,8 +91,8 @@ Attr<Arithmetic> arithmetic_attr(const std::vector<MetaAttr>& metas,
 
 }  // namespace
 
-Params::Params(Attr<BigUint> modulus_in, Attr<BigUint> generator_in,
-               Attr<ReprEndianness> endianness_in, Attr<Arithmetic> arithmetic_in)
+Params::Params(Attr<BigUint> modulus_in, Attr<BigUint> generator_in, Attr<ByteOrder> endianness_in,
+               Attr<Arithmetic> arithmetic_in)
     : modulus(std::move(modulus_in)),
       generator(std::move(generator_in)),
       endianness(std::move(endianness_in)),
@@ -152,7 +152,7 @@ Params read_params(const Item& item) {
   const std::vector<MetaAttr> metas = meta_attrs(item.attrs);
   Attr<BigUint> modulus = number_attr(attributes::kModulus, metas, kMaxModulusBits);
   Attr<BigUint> generator = number_attr(attributes::kGenerator, metas, kMaxGeneratorBits);
-  Attr<ReprEndianness> endianness = endianness_attr(metas);
+  Attr<ByteOrder> endianness = endianness_attr(metas);
   std::optional<CompileError> error;
   Attr<Arithmetic> arithmetic = arithmetic_attr(metas, error);
   Params params(std::move(modulus), std::move(generator), std::move(endianness),
@@ -167,12 +167,11 @@ void read_extras_attrs(const Item& item, Params& params) {
   params.extras_with = fetch_attr(attributes::kExtrasWith, metas);
 }
 
-Params params_of(BigUint modulus, BigUint generator, ReprEndianness endianness,
-                 Arithmetic arithmetic) {
+Params params_of(BigUint modulus, BigUint generator, ByteOrder endianness, Arithmetic arithmetic) {
   auto unwritten = [](std::string_view name) { return Given{name, kCallSite, "", {}}; };
   return Params(Attr<BigUint>{unwritten(attributes::kModulus), std::move(modulus)},
                 Attr<BigUint>{unwritten(attributes::kGenerator), std::move(generator)},
-                Attr<ReprEndianness>{unwritten(attributes::kReprEndianness), endianness},
+                Attr<ByteOrder>{unwritten(attributes::kReprEndianness), endianness},
                 Attr<Arithmetic>{unwritten(attributes::kArithmetic), arithmetic});
 }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "emit/repr.hpp"
+#include "front/byte_order.hpp"
 #include "front/item.hpp"
 #include "front/meta.hpp"
 #include "num/bigint.hpp"
@@ -46,12 +46,12 @@ enum class Arithmetic { Default, ConstantTime };
 // The record.
 struct Params {
   // The attributes as given, and what follows from them.
-  Params(Attr<BigUint> modulus, Attr<BigUint> generator, Attr<ReprEndianness> endianness,
+  Params(Attr<BigUint> modulus, Attr<BigUint> generator, Attr<ByteOrder> endianness,
          Attr<Arithmetic> arithmetic);
 
   Attr<BigUint> modulus;
   Attr<BigUint> generator;  // as written: it may be at or above the modulus
-  Attr<ReprEndianness> endianness;
+  Attr<ByteOrder> endianness;
   // Optional: when it is not given, the default at the call site, with an empty text.
   Attr<Arithmetic> arithmetic;
   // The compile error of an arithmetic attribute the derive cannot read (an unknown value, a
@@ -120,7 +120,7 @@ void read_extras_attrs(const Item& item, Params& params);
 
 // The record for values with no attributes behind them (every span the call site), as tests and
 // benchmarks call the emitters.
-Params params_of(BigUint modulus, BigUint generator, ReprEndianness endianness,
+Params params_of(BigUint modulus, BigUint generator, ByteOrder endianness,
                  Arithmetic arithmetic = Arithmetic::Default);
 
 // The first readable attribute named `name` (one of attributes.hpp's names) among `metas`: its

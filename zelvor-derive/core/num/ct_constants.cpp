@@ -48,11 +48,11 @@ std::uint32_t divstep_bound(std::uint32_t bits) {
   return bits < 46 ? (49 * bits + 80) / 17 : (49 * bits + 57) / 17;
 }
 
-InvertConstants invert_constants(const BigUint& m, std::size_t limbs) {
+InvertConstants invert_constants(const BigUint& m, const BigUint& r2, std::size_t limbs) {
   const std::size_t n62 = limbs62(limbs);
   InvertConstants c;
   c.modulus = to_limbs62(m, n62);
-  c.scale = to_limbs62((BigUint(1) << (128 * limbs)) % m, n62);
+  c.scale = to_limbs62(r2, n62);
   // m^-1 mod 2^64 is the negation of the Montgomery factor -m^-1.
   c.modulus_inv62 = (std::uint64_t{0} - Montgomery::neg_inverse(m.low_u64())) & kLow62;
   const std::uint32_t bits = static_cast<std::uint32_t>(m.bits());
@@ -125,6 +125,46 @@ SqrtTablesPlan sqrt_tables(const BigUint& m, std::uint32_t s, const BigUint& roo
     plan.dlog.push_back(table(s - window * l));
   }
   for (std::uint32_t j = 0; j < plan.digits; ++j) plan.root.push_back(table(window * j));
+  return plan;
+}
+
+FixedPowerPlan sliding_window_cost(const BigUint& exponent) {
+  constexpr std::size_t kWindow = 5;
+  FixedPowerPlan plan;
+  plan.sliding = true;
+  // The table: base^2 once, then 15 products.
+  plan.squarings = 1;
+  plan.products = 15;
+  bool started = false;
+  std::size_t i = exponent.bits();
+  while (i > 0) {
+    --i;
+    if (!exponent.bit(i)) {
+      ++plan.squarings;
+      continue;
+    }
+    std::size_t low = i + 1 >= kWindow ? i + 1 - kWindow : 0;
+    while (!exponent.bit(low)) ++low;
+    if (started) {
+      plan.squarings += i - low + 1;
+      ++plan.products;
+    }
+    started = true;
+    if (low == 0) break;
+    i = low;
+  }
+  return plan;
+}
+
+FixedPowerPlan fixed_power_plan(const BigUint& exponent) {
+  const FixedPowerPlan sliding = sliding_window_cost(exponent);
+  const pow_fixed::ChainCost chain = pow_fixed::chain_cost(exponent);
+  if (sliding.squarings + sliding.products < chain.squarings + chain.multiplications) {
+    return sliding;
+  }
+  FixedPowerPlan plan;
+  plan.squarings = chain.squarings;
+  plan.products = chain.multiplications;
   return plan;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "num/addition_chain.hpp"
 #include "num/bigint.hpp"
 
 namespace zelvor {
@@ -30,7 +31,8 @@ struct InvertConstants {
   std::uint64_t modulus_inv62 = 0;     // m^-1 mod 2^62
   std::uint32_t batches = 0;           // ceil(divstep_bound / 62)
 };
-InvertConstants invert_constants(const BigUint& m, std::size_t limbs);
+// `r2` is R^2 mod m.
+InvertConstants invert_constants(const BigUint& m, const BigUint& r2, std::size_t limbs);
 
 // The most conditional subtractions `zelvor::derive::accumulate::SumOfProducts` has chunk sizes
 // for (its MAX_SUBTRACTIONS).
@@ -82,5 +84,18 @@ struct SqrtTableWork {
   std::uint32_t scans = 0;
 };
 SqrtTableWork sqrt_table_work(std::uint32_t s, std::uint32_t window);
+
+// How the constant-time arithmetic raises an element to a fixed exponent: the addition chain
+// (pow_fixed) or zelvor's 5-bit sliding window (helpers::pow_sliding_window_vartime, exact for
+// a public exponent), whichever takes fewer squarings and products.
+struct FixedPowerPlan {
+  bool sliding = false;
+  std::size_t squarings = 0;
+  std::size_t products = 0;
+};
+// The work of the sliding window for `exponent` >= 1: its table of 16 odd powers, a squaring
+// per bit below the top one and a product per window after the first.
+FixedPowerPlan sliding_window_cost(const BigUint& exponent);
+FixedPowerPlan fixed_power_plan(const BigUint& exponent);
 
 }  // namespace zelvor

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "emit/repr.hpp"
 #include "emit/sqrt.hpp"
 #include "golden.hpp"
 #include "num/field_constants.hpp"

@@ -50,7 +50,7 @@ TEST(CtConstants, SafegcdConstantsForEveryCase) {
   for (const Case& c : kCases) {
     const BigUint m = dec(c.modulus);
     const mpz_class mm = to_mpz(m);
-    const InvertConstants k = invert_constants(m, c.limbs);
+    const InvertConstants k = invert_constants(m, (BigUint(1) << (128 * c.limbs)) % m, c.limbs);
     ASSERT_EQ(k.modulus.size(), limbs62(c.limbs));
     EXPECT_EQ(value62(k.modulus), mm) << c.modulus;
     for (std::size_t i = 0; i + 1 < k.modulus.size(); ++i) EXPECT_LT(k.modulus[i], 1ull << 62);
@@ -103,7 +103,7 @@ TEST(CtConstants, SqrtMethodAndTables) {
       ++s;
     }
     const BigUint r = montgomery_radix(m, c.limbs);
-    const FieldConstants fc = field_constants(m, dec(c.generator), c.limbs, s, from_mpz(t));
+    const FieldConstants fc = field_constants(m, dec(c.generator), r, s, from_mpz(t));
     const mpz_class g_inv = to_mpz(fc.root_of_unity_inv) * to_mpz(exp(r, m - 2, m)) % mm;
     for (std::uint32_t w = 1; w <= std::min<std::uint32_t>(s, 3); ++w) {
       const SqrtTablesPlan plan = sqrt_tables(m, s, from_mpz(g_inv), r, w);

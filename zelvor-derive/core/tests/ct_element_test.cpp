@@ -6,10 +6,13 @@
 #include <cstddef>
 #include <string>
 
+#include "emit/ct_long.hpp"
 #include "emit/element.hpp"
+#include "emit/repr.hpp"
 #include "emit/sqrt.hpp"
 #include "front/lexer.hpp"
 #include "golden.hpp"
+#include "text/template.hpp"
 
 namespace zelvor {
 namespace {
@@ -22,27 +25,24 @@ Params ct_params(const char* modulus) {
 }
 
 TEST(CtElement, ChainsCallTheOutlinedProduct) {
-  // m = 5: the inverse is self^3, one square and one product.
-  EXPECT_TOKENS(ct_invert_body(fp(), 3), R"rs(
-    let inv = {
-      #[derive(::core::clone::Clone, ::core::marker::Copy)]
-      struct Chain(Fp);
-      impl Chain {
-        #[inline(always)]
-        fn square(&self) -> Chain {
-          Chain(self.0.square_outline())
-        }
+  // x^3: one square and one product, on the base given.
+  EXPECT_TOKENS(ct_outlined_power(fp(), quote("*x"), 3), R"rs(
+    #[derive(::core::clone::Clone, ::core::marker::Copy)]
+    struct Chain(Fp);
+    impl Chain {
+      #[inline(always)]
+      fn square(&self) -> Chain {
+        Chain(self.0.square_outline())
       }
-      impl ::core::ops::Mul for Chain {
-        type Output = Chain;
-        #[inline(always)]
-        fn mul(self, other: Chain) -> Chain {
-          Chain(self.0.mul_outline(&other.0))
-        }
+    }
+    impl ::core::ops::Mul for Chain {
+      type Output = Chain;
+      #[inline(always)]
+      fn mul(self, other: Chain) -> Chain {
+        Chain(self.0.mul_outline(&other.0))
       }
-      { let t0 = Chain(*self); let t1 = t0.square(); let t2 = t1 * t0; t2 }.0
-    };
-    ::zelvor::derive::subtle::CtOption::new(inv, !self.is_zero())
+    }
+    { let t0 = Chain(*x); let t1 = t0.square(); let t2 = t1 * t0; t2 }.0
   )rs");
 }
 
@@ -73,8 +73,9 @@ TEST(CtElement, BranchesOnlyWhereTheContractAllows) {
         prime_field_impl(fp(), Token::ident("FpRepr"), params, sqrt_impl(fp(), params));
     EXPECT_EQ(count_ident(out, "if"), 4u);
     EXPECT_EQ(count_ident(out, "match"), 0u);
-    // The definition, and the calls of the inversion's chain and the square root's.
+    // The definition, and the calls of the square root's chains; the inversion is safegcd's.
     EXPECT_GE(count_ident(out, "mul_outline"), 2u);
+    EXPECT_EQ(count_ident(out, "safegcd"), 3u);
   }
 }
 

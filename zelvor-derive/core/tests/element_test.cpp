@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "emit/arith.hpp"
+#include "emit/repr.hpp"
 #include "front/lexer.hpp"
 #include "golden.hpp"
 #include "text/stop.hpp"

@@ -15,6 +15,7 @@
 
 #include "boundary/entry.hpp"
 #include "emit/pow_fixed.hpp"
+#include "emit/repr.hpp"
 #include "front/lexer.hpp"
 #include "front/params.hpp"
 #include "front/warnings.hpp"

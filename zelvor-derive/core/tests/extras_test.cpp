@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "boundary/entry.hpp"
+#include "emit/repr.hpp"
 #include "front/lexer.hpp"
 #include "front/literals.hpp"
 #include "golden.hpp"

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "emit/repr.hpp"
 #include "front/item.hpp"
 #include "front/lexer.hpp"
 #include "front/meta.hpp"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/explain.hpp"
+#include "emit/repr.hpp"
 #include "front/item.hpp"
 #include "front/lexer.hpp"
 #include "front/params.hpp"

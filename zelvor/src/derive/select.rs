@@ -60,10 +60,25 @@ impl<G, H, const N: usize> Limbs<G, H, N> {
     }
 }
 
-/// All ones when `x` is 0, else 0.
+/// All ones when `x` is 0, else 0, behind an optimisation barrier: seeing a mask of a
+/// comparison, LLVM turns `l & mask` into a conditional move or a branch on the comparison.
 #[inline(always)]
 fn zero_mask(x: u64) -> u64 {
-    ((x | x.wrapping_neg()) >> 63).wrapping_sub(1)
+    let mask = ((x | x.wrapping_neg()) >> 63).wrapping_sub(1);
+    #[cfg(any(target_arch = "x86_64", target_arch = "aarch64"))]
+    {
+        let mut mask = mask;
+        // SAFETY: an empty instruction sequence that only claims to change the register
+        // holding `mask`; it touches no memory, no stack and no flags.
+        unsafe {
+            core::arch::asm!("/* {0} */", inout(reg) mask, options(pure, nomem, nostack, preserves_flags));
+        }
+        mask
+    }
+    #[cfg(not(any(target_arch = "x86_64", target_arch = "aarch64")))]
+    {
+        core::hint::black_box(mask)
+    }
 }
 
 impl<F, G, H, const N: usize> Select<F> for Limbs<G, H, N>
