@@ -1122,9 +1122,11 @@ fn check_arithmetics_agree<D: Described, C: Described>(random: usize) {
             Option::from(u.invert()).map(|y: C| val(&y)),
             "{name}: invert {a}"
         );
+        // Either root may come back: compare the smaller of the two.
+        let root = |r: BigUint| r.clone().min(&rf.m - &r) % &rf.m;
         assert_eq!(
-            Option::from(x.sqrt()).map(|y: D| val(&y)),
-            Option::from(u.sqrt()).map(|y: C| val(&y)),
+            Option::from(x.sqrt()).map(|y: D| root(val(&y))),
+            Option::from(u.sqrt()).map(|y: C| root(val(&y))),
             "{name}: sqrt {a}"
         );
         assert_eq!(
