@@ -32,6 +32,7 @@ use std::hash::{Hash, Hasher};
 use std::hint::black_box;
 use std::ops::{Add, Div, DivAssign, Mul, Neg, Sub};
 use std::process::ExitCode;
+use std::sync::atomic::Ordering;
 
 use zelvor::derive::extras::PrimeFieldExtras;
 use zelvor::helpers::{batch_invert_array, from_bytes_mod_order, le_bits, Endianness};
@@ -434,6 +435,13 @@ extern "C" {
 /// operation needs a fresh one, and a fork is that without valgrind's start-up. With
 /// `--xml-file=...%p...` each child writes its own report.
 fn run_forked(field: &str, ops: &[String]) -> u8 {
+    // Each operation once on defined data, which memcheck reports nothing of (`control` marks
+    // its own limb, so it is left out), and nothing printed.
+    memcheck::WARMING.store(true, Ordering::Relaxed);
+    for op in ops.iter().filter(|op| *op != "control") {
+        let _ = fields::run_on(field, op);
+    }
+    memcheck::WARMING.store(false, Ordering::Relaxed);
     for op in ops {
         // SAFETY: the process has one thread, so the child may run anything; it exits at the
         // end of its operation.

@@ -6,6 +6,8 @@
 //! was, `xchg rbx, rbx` changes nothing, and `rdx` keeps the default reply, so a binary run
 //! without valgrind reads 0 from `running_on_valgrind` and every marking is a no-op.
 
+use core::sync::atomic::{AtomicBool, Ordering};
+
 /// Code of the core's "am I running on valgrind" request.
 const RUNNING_ON_VALGRIND: u64 = 0x1001;
 /// Memcheck's requests are numbered from `('M' << 24) | ('C' << 16)`.
@@ -55,9 +57,17 @@ fn bytes_of<T>(value: &mut T) -> [u64; 2] {
 /// Marks every byte of `value` as undefined: from here on memcheck reports each conditional
 /// jump and each memory address that depends on it.
 pub fn mark_secret<T>(value: &mut T) {
+    if WARMING.load(Ordering::Relaxed) {
+        return;
+    }
     let [addr, len] = bytes_of(value);
     client_request(0, [MAKE_MEM_UNDEFINED, addr, len, 0, 0, 0]);
 }
+
+/// While set, [`mark_secret`] marks nothing: the harness runs each operation once on defined
+/// data before it forks the measured runs, so that valgrind translates the code once, in the
+/// parent, and every child inherits the translations instead of making them again.
+pub static WARMING: AtomicBool = AtomicBool::new(false);
 
 /// Marks every byte of `value` as defined again, so that printing or comparing a result
 /// is not counted against the operation that produced it.

@@ -158,14 +158,17 @@ struct Transition {
 /// swaps (δ, f, g) for (−δ, g, −f), then adds f to g if g is odd and halves g. Returns the
 /// matrix and the new δ. Every choice is a mask; the loop count is fixed.
 #[inline]
-fn divsteps_62(mut delta: i64, f0: u64, g0: u64) -> (Transition, i64) {
+fn divsteps_62(delta: i64, f0: u64, g0: u64) -> (Transition, i64) {
     let (mut f, mut g) = (f0, g0);
+    // η = −δ, whose sign bit is the mask of δ > 0: one operation on the path from one step's
+    // choice to the next instead of two.
+    let mut eta = delta.wrapping_neg();
     // 2^i·(f_i, g_i) = (u·f + v·g, q·f + r·g) after i steps: halving g leaves q and r and
     // doubles u and v instead.
     let (mut u, mut v, mut q, mut r): (u64, u64, u64, u64) = (1, 0, 0, 1);
     for _ in 0..62 {
         // swap: all ones when δ > 0 (g is then to replace f when it is odd); odd: g is odd.
-        let swap = (delta.wrapping_neg() >> 63) as u64;
+        let swap = (eta >> 63) as u64;
         let odd = (g & 1).wrapping_neg();
         // g ± f (minus when swapping), and the same on the matrix rows, where g is odd.
         let (x, y, z) = (
@@ -176,11 +179,10 @@ fn divsteps_62(mut delta: i64, f0: u64, g0: u64) -> (Transition, i64) {
         g = g.wrapping_add(x & odd);
         q = q.wrapping_add(y & odd);
         r = r.wrapping_add(z & odd);
-        // A swap happens when g was odd; then f + (g − f) is the old g.
+        // A swap happens when g was odd; then f + (g − f) is the old g. δ becomes 1 − δ on a
+        // swap (η: !η) and 1 + δ otherwise (η − 1): (η ^ swap) + !swap.
         let swap = swap & odd;
-        delta = (delta ^ swap as i64)
-            .wrapping_sub(swap as i64)
-            .wrapping_add(1);
+        eta = (eta ^ swap as i64).wrapping_add(!swap as i64);
         f = f.wrapping_add(g & swap);
         u = u.wrapping_add(q & swap);
         v = v.wrapping_add(r & swap);
@@ -195,7 +197,7 @@ fn divsteps_62(mut delta: i64, f0: u64, g0: u64) -> (Transition, i64) {
             q: q as i64,
             r: r as i64,
         },
-        delta,
+        eta.wrapping_neg(),
     )
 }
 
