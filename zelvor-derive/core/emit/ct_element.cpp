@@ -351,27 +351,32 @@ Tokens ct_inherent_impl(const Token& name, const Params& params) {
 
 Tokens ct_outlined_power(const Token& name, const Tokens& base, const BigUint& exponent) {
   // A local type whose steps call the out-of-line product: the chain emitter writes `.square()`
-  // and `*`, which on the element type itself would inline every step.
-  return quote(R"rs(
+  // and `*`, which on the element type itself would inline every step. Its name is the
+  // struct's with a suffix, so that it never is the struct's own (a field named `Chain`).
+  const Token chain = Token::ident(name.text + "Chain");
+  return quote(
+      R"rs(
     #[derive(::core::clone::Clone, ::core::marker::Copy)]
-    struct Chain($Name);
-    impl Chain {
+    struct $Chain($Name);
+    impl $Chain {
       #[inline(always)]
-      fn square(&self) -> Chain {
-        Chain(self.0.square_outline())
+      fn square(&self) -> $Chain {
+        $Chain(self.0.square_outline())
       }
     }
-    impl ::core::ops::Mul for Chain {
-      type Output = Chain;
+    impl ::core::ops::Mul for $Chain {
+      type Output = $Chain;
       #[inline(always)]
-      fn mul(self, other: Chain) -> Chain {
-        Chain(self.0.mul_outline(&other.0))
+      fn mul(self, other: $Chain) -> $Chain {
+        $Chain(self.0.mul_outline(&other.0))
       }
     }
     { $chain }.0
   )rs",
-               {{"Name", name},
-                {"chain", pow_fixed::generate(quote("Chain($base)", {{"base", base}}), exponent)}});
+      {{"Name", name},
+       {"Chain", chain},
+       {"chain", pow_fixed::generate(quote("$Chain($base)", {{"Chain", chain}, {"base", base}}),
+                                     exponent)}});
 }
 
 Tokens ct_invert_body(const Token& name) { return safegcd_invert_body(name); }
