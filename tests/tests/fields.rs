@@ -1100,3 +1100,57 @@ fn goldilocks_byte_orders_agree() {
     use zelvor_tests::goldilocks_be::GoldilocksBe;
     check_byte_orders::<Goldilocks, GoldilocksBe>(200);
 }
+
+/// The two arithmetics on one modulus: every operation gives the same values (through the
+/// canonical integers, as their limb counts may differ) on the edge and random elements of
+/// both.
+fn check_arithmetics_agree<D: Described, C: Described>(random: usize) {
+    assert_eq!(D::MODULUS_DEC, C::MODULUS_DEC);
+    let rf = Reference::of::<D>();
+    let name = C::NAME;
+    let mut values = sample(&rf, random, 3);
+    values.extend(Reference::of::<C>().edges());
+    let exp = [0x1234_5678_9abc_def0u64, 7];
+    for a in &values {
+        let (x, u) = (elem::<D>(a), elem::<C>(a));
+        assert_eq!(val(&-x), val(&-u), "{name}: -{a}");
+        assert_eq!(val(&x.double()), val(&u.double()), "{name}: double {a}");
+        assert_eq!(val(&x.square()), val(&u.square()), "{name}: square {a}");
+        assert_eq!(val(&x.pow(exp)), val(&u.pow(exp)), "{name}: pow {a}");
+        assert_eq!(
+            Option::from(x.invert()).map(|y: D| val(&y)),
+            Option::from(u.invert()).map(|y: C| val(&y)),
+            "{name}: invert {a}"
+        );
+        // Either root may come back: compare the smaller of the two.
+        let root = |r: BigUint| r.clone().min(&rf.m - &r) % &rf.m;
+        assert_eq!(
+            Option::from(x.sqrt()).map(|y: D| root(val(&y))),
+            Option::from(u.sqrt()).map(|y: C| root(val(&y))),
+            "{name}: sqrt {a}"
+        );
+        assert_eq!(
+            bool::from(x.is_odd()),
+            bool::from(u.is_odd()),
+            "{name}: is_odd {a}"
+        );
+        for b in values.iter().take(24) {
+            let (y, v) = (elem::<D>(b), elem::<C>(b));
+            assert_eq!(val(&(x + y)), val(&(u + v)), "{name}: {a} + {b}");
+            assert_eq!(val(&(x - y)), val(&(u - v)), "{name}: {a} - {b}");
+            assert_eq!(val(&(x * y)), val(&(u * v)), "{name}: {a} * {b}");
+            assert_eq!(x == y, u == v, "{name}: {a} == {b}");
+            assert_eq!(x.cmp(&y), u.cmp(&v), "{name}: cmp {a} {b}");
+        }
+    }
+}
+
+#[test]
+fn arithmetics_agree() {
+    use zelvor_tests::{bls12_381_fq, bls12_381_fr, ct_bls12_381_fq, ct_bls12_381_fr};
+    use zelvor_tests::{ct_goldilocks, ct_secp256k1, goldilocks, secp256k1};
+    check_arithmetics_agree::<bls12_381_fr::Fr, ct_bls12_381_fr::CtFr>(40);
+    check_arithmetics_agree::<bls12_381_fq::Fq, ct_bls12_381_fq::CtFq>(40);
+    check_arithmetics_agree::<secp256k1::Secp256k1Fp, ct_secp256k1::CtSecp256k1Fp>(40);
+    check_arithmetics_agree::<goldilocks::Goldilocks, ct_goldilocks::CtGoldilocks>(40);
+}

@@ -148,6 +148,75 @@ pub fn mac(a: u64, b: u64, c: u64, carry: u64) -> (u64, u64) {
     const_mac(a, b, c, carry)
 }
 
+/// Adds with a carry bit: returns the low word of `a + b + carry` and the carry
+/// out, 0 or 1, for a `carry` of 0 or 1.
+///
+/// The chains of the constant-time arithmetic carry bits only; on x86-64 this is
+/// one `adc` (`_addcarry_u64` with the carry in), where [`adc`], which takes any
+/// carry word, is two additions.
+///
+/// ```
+/// use zelvor::derive::adc_bit;
+///
+/// assert_eq!(adc_bit(1, 2, 1), (4, 0));
+/// assert_eq!(adc_bit(u64::MAX, 0, 1), (0, 1));
+/// assert_eq!(adc_bit(u64::MAX, u64::MAX, 1), (u64::MAX, 1));
+/// ```
+#[inline(always)]
+#[must_use]
+pub fn adc_bit(a: u64, b: u64, carry: u64) -> (u64, u64) {
+    #[cfg(target_arch = "x86_64")]
+    {
+        use core::arch::x86_64::_addcarry_u64;
+        let mut sum = 0;
+        // SAFETY: `_addcarry_u64` needs no target feature (it is `adc` of the base instruction
+        // set) and writes only through the reference it is given.
+        #[allow(unused_unsafe)]
+        let c = unsafe { _addcarry_u64(carry as u8, a, b, &mut sum) };
+        (sum, u64::from(c))
+    }
+    #[cfg(not(target_arch = "x86_64"))]
+    {
+        let (s, c1) = a.overflowing_add(b);
+        let (s, c2) = s.overflowing_add(carry);
+        (s, u64::from(c1 | c2))
+    }
+}
+
+/// Subtracts with a borrow bit: returns the low word of `a - b - borrow` and
+/// the borrow out, 0 or 1, for a `borrow` of 0 or 1.
+///
+/// One `sbb` on x86-64 (`_subborrow_u64`); `borrow.wrapping_neg()` makes the
+/// borrow a mask.
+///
+/// ```
+/// use zelvor::derive::sbb_bit;
+///
+/// assert_eq!(sbb_bit(5, 3, 1), (1, 0));
+/// assert_eq!(sbb_bit(0, 0, 1), (u64::MAX, 1));
+/// assert_eq!(sbb_bit(0, u64::MAX, 1), (0, 1));
+/// ```
+#[inline(always)]
+#[must_use]
+pub fn sbb_bit(a: u64, b: u64, borrow: u64) -> (u64, u64) {
+    #[cfg(target_arch = "x86_64")]
+    {
+        use core::arch::x86_64::_subborrow_u64;
+        let mut difference = 0;
+        // SAFETY: `_subborrow_u64` needs no target feature (it is `sbb` of the base instruction
+        // set) and writes only through the reference it is given.
+        #[allow(unused_unsafe)]
+        let b_out = unsafe { _subborrow_u64(borrow as u8, a, b, &mut difference) };
+        (difference, u64::from(b_out))
+    }
+    #[cfg(not(target_arch = "x86_64"))]
+    {
+        let (d, b1) = a.overflowing_sub(b);
+        let (d, b2) = d.overflowing_sub(borrow);
+        (d, u64::from(b1 | b2))
+    }
+}
+
 /// [`adc`] as a `const fn`, for code that runs at compile time: the same
 /// results, in plain integer arithmetic.
 ///

@@ -196,8 +196,10 @@
 //!
 //! # Security
 //!
-//! Derived fields are **not** constant time. `SECURITY.md` in the repository
-//! says which operations are branch-free on secret values, as measured, and
+//! With the default arithmetic, derived fields are **not** constant time;
+//! `#[PrimeFieldArithmetic = "constant-time"]` selects an arithmetic without
+//! secret-dependent branches. `SECURITY.md` in the repository says which
+//! operations are branch-free on secret values under each, as measured, and
 //! which branch. Read it before computing on secret values.
 
 #![cfg_attr(not(test), no_std)]

@@ -35,9 +35,9 @@ Tokens element_of(const Token& name, char letter, std::size_t limbs) {
   return quote("$Name([$words])", {{"Name", name}, {"words", join_commas(std::move(words))}});
 }
 
-// `let (w0, c) = op(a0, b0, 0); let (w1, c) = op(a1, b1, c); …`: the carry (adc) or borrow
-// (sbb) chain of `op` over the limbs, into the words `letter$i`, its last carry bound to `last`
-// (`_` to drop it).
+// `let (w0, c) = op(a0, b0, 0); let (w1, c) = op(a1, b1, c); …`: the carry or borrow chain of
+// `op` (adc_bit, sbb_bit, or sbb with its mask words) over the limbs, into the words `letter$i`,
+// its last carry bound to `last` (`_` to drop it).
 Tokens carry_chain(std::string_view op, const std::vector<Tokens>& a, const std::vector<Tokens>& b,
                    char letter, const Tokens& last) {
   const Template step("let ($w, $c) = ::zelvor::derive::$op($a, $b, $cin);");
@@ -65,18 +65,33 @@ Tokens or_of(const std::vector<Tokens>& parts) {
   return out;
 }
 
-Tokens ct_eq_body(std::size_t limbs) {
+// The OR of the limbs' differences, zero exactly when the elements are equal.
+Tokens limb_difference(std::size_t limbs) {
   const std::vector<Tokens> a = limbs_of(quote("self"), limbs);
   const std::vector<Tokens> b = limbs_of(quote("other"), limbs);
   const Template differ("($a ^ $b)");
   std::vector<Tokens> parts;
   for (std::size_t i = 0; i < limbs; ++i) parts.push_back(differ.fill({{"a", a[i]}, {"b", b[i]}}));
+  return or_of(parts);
+}
+
+Tokens ct_eq_body(std::size_t limbs) {
   return quote(R"rs(
     use ::zelvor::derive::subtle::ConstantTimeEq;
     let diff = $diff;
     diff.ct_eq(&0u64)
   )rs",
-               {{"diff", or_of(parts)}});
+               {{"diff", limb_difference(limbs)}});
+}
+
+// `==` compares the difference with zero directly, a flag set without a branch, rather than
+// through a `Choice`, whose optimisation barrier is a store and a load.
+Tokens eq_body(std::size_t limbs) {
+  return quote(R"rs(
+    let diff = $diff;
+    diff == 0
+  )rs",
+               {{"diff", limb_difference(limbs)}});
 }
 
 Tokens neg_body(const Token& name, std::size_t limbs) {
@@ -95,7 +110,7 @@ Tokens neg_body(const Token& name, std::size_t limbs) {
   )rs",
                {{"Name", name},
                 {"nonzero", or_of(a)},
-                {"chain", carry_chain("sbb", modulus_limbs(limbs), a, 'd', quote("_"))},
+                {"chain", carry_chain("sbb_bit", modulus_limbs(limbs), a, 'd', quote("_"))},
                 {"words", join_commas(std::move(words))}});
 }
 
@@ -110,8 +125,9 @@ Tokens add_body(const Token& name, const Params& params) {
     ret.subtract_modulus_if_above($carry);
     ret
   )rs",
-      {{"chain", carry_chain("adc", limbs_of(quote("self"), limbs), limbs_of(quote("other"), limbs),
-                             's', spare ? quote("_") : quote("carry"))},
+      {{"chain",
+        carry_chain("adc_bit", limbs_of(quote("self"), limbs), limbs_of(quote("other"), limbs), 's',
+                    spare ? quote("_") : quote("carry"))},
        {"sum", element_of(name, 's', limbs)},
        {"carry", spare ? Tokens{unsuffixed_lit(0)} : quote("carry")}});
 }
@@ -122,18 +138,19 @@ Tokens sub_body(const Token& name, std::size_t limbs) {
     for (std::size_t i = 0; i < limbs; ++i) out.push_back(Tokens{get_temp('d', i)});
     return out;
   }();
-  const Template masked("$m & borrow");
+  const Template masked("$m & mask");
   std::vector<Tokens> addend;
   for (const Tokens& m : modulus_limbs(limbs)) addend.push_back(masked.fill({{"m", m}}));
-  // The borrow word is all ones exactly when other > self: add m back under it.
+  // The borrow is 1 exactly when other > self: add m back under its mask.
   return quote(R"rs(
     $difference
+    let mask = borrow.wrapping_neg();
     $correction
     $result
   )rs",
-               {{"difference", carry_chain("sbb", limbs_of(quote("self"), limbs),
+               {{"difference", carry_chain("sbb_bit", limbs_of(quote("self"), limbs),
                                            limbs_of(quote("other"), limbs), 'd', quote("borrow"))},
-                {"correction", carry_chain("adc", d_words, addend, 's', quote("_"))},
+                {"correction", carry_chain("adc_bit", d_words, addend, 's', quote("_"))},
                 {"result", element_of(name, 's', limbs)}});
 }
 
@@ -205,9 +222,9 @@ Tokens mul_body(const Token& name, const Params& params) {
   }
   const Template mul_step("let ($r, carry) = ::zelvor::derive::mac($t, $a, $b, $c);");
   const Template top_first("let $rn = carry;");
-  const Template top("let ($rn, $rn1) = ::zelvor::derive::adc($rn, carry, 0);");
+  const Template top("let ($rn, $rn1) = ::zelvor::derive::adc_bit($rn, carry, 0);");
   const Template reduce_next("let ($rlo, carry) = ::zelvor::derive::mac($r, k, $m, carry);");
-  const Template reduce_top("let ($rlo, carry) = ::zelvor::derive::adc($rn, carry, 0);");
+  const Template reduce_top("let ($rlo, carry) = ::zelvor::derive::adc_bit($rn, carry, 0);");
   const Template carry_first("let $rn = carry;");
   const Template carry_next("let $rn = $rn1 + carry;");
   const Tokens carry = quote("carry");
@@ -247,6 +264,9 @@ Tokens mul_body(const Token& name, const Params& params) {
 
 // `subtract_modulus_if_above(&mut self, carry)`: self (with `carry` the bit above its top limb)
 // minus m when that is at least m, selected by the final borrow word.
+// The chain is of `sbb`, whose borrow is a mask word: with it LLVM turns the selection into
+// `cmov`s, where the borrow bits of `sbb_bit` left an `and`/`or` per limb (30 instructions
+// against 43 for BLS12-381 Fr's `add`).
 Tokens conditional_subtraction_body(std::size_t limbs) {
   const std::vector<Tokens> a = limbs_of(quote("self"), limbs);
   const Template keep("self.0[$i] = ($a & borrow) | ($d & !borrow);");
@@ -324,34 +344,39 @@ Tokens ct_inherent_impl(const Token& name, const Params& params) {
                 {"add_body", add_body(name, params)},
                 {"sub_body", sub_body(name, limbs)},
                 {"mul_body", mul_body(name, params)},
-                {"square_body", sqr_impl(self_tokens, limbs)}});
+                {"square_body", quote("self.mont_mul(self)")}});
 }
 
 }  // namespace
 
 Tokens ct_outlined_power(const Token& name, const Tokens& base, const BigUint& exponent) {
   // A local type whose steps call the out-of-line product: the chain emitter writes `.square()`
-  // and `*`, which on the element type itself would inline every step.
-  return quote(R"rs(
+  // and `*`, which on the element type itself would inline every step. Its name is the
+  // struct's with a suffix, so that it never is the struct's own (a field named `Chain`).
+  const Token chain = Token::ident(name.text + "Chain");
+  return quote(
+      R"rs(
     #[derive(::core::clone::Clone, ::core::marker::Copy)]
-    struct Chain($Name);
-    impl Chain {
+    struct $Chain($Name);
+    impl $Chain {
       #[inline(always)]
-      fn square(&self) -> Chain {
-        Chain(self.0.square_outline())
+      fn square(&self) -> $Chain {
+        $Chain(self.0.square_outline())
       }
     }
-    impl ::core::ops::Mul for Chain {
-      type Output = Chain;
+    impl ::core::ops::Mul for $Chain {
+      type Output = $Chain;
       #[inline(always)]
-      fn mul(self, other: Chain) -> Chain {
-        Chain(self.0.mul_outline(&other.0))
+      fn mul(self, other: $Chain) -> $Chain {
+        $Chain(self.0.mul_outline(&other.0))
       }
     }
     { $chain }.0
   )rs",
-               {{"Name", name},
-                {"chain", pow_fixed::generate(quote("Chain($base)", {{"base", base}}), exponent)}});
+      {{"Name", name},
+       {"Chain", chain},
+       {"chain", pow_fixed::generate(quote("$Chain($base)", {{"Chain", chain}, {"base", base}}),
+                                     exponent)}});
 }
 
 Tokens ct_invert_body(const Token& name) { return safegcd_invert_body(name); }
@@ -409,7 +434,8 @@ Tokens ct_prime_field_impl(const Token& name, const Token& repr, const Params& p
 
   std::vector<Tokens> pieces;
   pieces.reserve(7);
-  pieces.push_back(value_traits(name, self_reduce_args, other_reduce_args, ct_eq_body(limbs)));
+  pieces.push_back(
+      value_traits(name, self_reduce_args, other_reduce_args, ct_eq_body(limbs), eq_body(limbs)));
   pieces.push_back(conversions(name, repr, limbs));
   pieces.push_back(operators(name, std::move(ops)));
   pieces.push_back(prime_field_trait(name, repr, endianness.from_repr(name, limbs),

@@ -78,8 +78,15 @@ Tokens default_ct_eq_body() {
   )rs");
 }
 
+Tokens default_eq_body() {
+  return quote(R"rs(
+        use ::zelvor::derive::subtle::ConstantTimeEq;
+        self.ct_eq(other).into()
+  )rs");
+}
+
 Tokens value_traits(const Token& name, const Tokens& self_reduce_args,
-                    const Tokens& other_reduce_args, Tokens ct_eq_body) {
+                    const Tokens& other_reduce_args, Tokens ct_eq_body, Tokens eq_body) {
   return quote(R"rs(
     impl ::core::marker::Copy for $Name {}
 
@@ -104,8 +111,7 @@ Tokens value_traits(const Token& name, const Tokens& self_reduce_args,
 
     impl ::core::cmp::PartialEq for $Name {
       fn eq(&self, other: &$Name) -> bool {
-        use ::zelvor::derive::subtle::ConstantTimeEq;
-        self.ct_eq(other).into()
+        $eq_body
       }
     }
 
@@ -132,6 +138,7 @@ Tokens value_traits(const Token& name, const Tokens& self_reduce_args,
   )rs",
                {{"Name", name},
                 {"ct_eq_body", std::move(ct_eq_body)},
+                {"eq_body", std::move(eq_body)},
                 {"self_reduce_args", self_reduce_args},
                 {"other_reduce_args", other_reduce_args}});
 }
@@ -419,7 +426,8 @@ Tokens prime_field_impl(const Token& name, const Token& repr, const Params& para
 
   std::vector<Tokens> pieces;
   pieces.reserve(6);
-  pieces.push_back(value_traits(name, self_reduce_args, other_reduce_args, default_ct_eq_body()));
+  pieces.push_back(value_traits(name, self_reduce_args, other_reduce_args, default_ct_eq_body(),
+                                default_eq_body()));
   pieces.push_back(conversions(name, repr, limbs));
   pieces.push_back(operators(name, default_operator_bodies(std::move(mul_body))));
   pieces.push_back(

@@ -10,11 +10,13 @@
 namespace zelvor {
 
 // The eight value-trait items: Copy, Clone, Default, ConstantTimeEq, PartialEq, Eq, Debug, Ord.
-// `ct_eq_body` is the body of `ct_eq(&self, other: &$Name)`.
+// `ct_eq_body` and `eq_body` are the bodies of `ct_eq(&self, other: &$Name)` and of
+// `eq(&self, other: &$Name)`.
 Tokens value_traits(const Token& name, const Tokens& self_reduce_args,
-                    const Tokens& other_reduce_args, Tokens ct_eq_body);
-// The default `ct_eq`: through `to_repr`.
+                    const Tokens& other_reduce_args, Tokens ct_eq_body, Tokens eq_body);
+// The default `ct_eq`, through `to_repr`, and `eq`, through `ct_eq`.
 Tokens default_ct_eq_body();
+Tokens default_eq_body();
 // PartialOrd, From<u64>, the two From<$Name> for $Repr, ConditionallySelectable.
 Tokens conversions(const Token& name, const Token& repr, std::size_t limbs);
 // The bodies of the operators and their inlining attributes: `neg` of `neg(self)`, `add`,

@@ -28,21 +28,21 @@ TEST(CtElement, ChainsCallTheOutlinedProduct) {
   // x^3: one square and one product, on the base given.
   EXPECT_TOKENS(ct_outlined_power(fp(), quote("*x"), 3), R"rs(
     #[derive(::core::clone::Clone, ::core::marker::Copy)]
-    struct Chain(Fp);
-    impl Chain {
+    struct FpChain(Fp);
+    impl FpChain {
       #[inline(always)]
-      fn square(&self) -> Chain {
-        Chain(self.0.square_outline())
+      fn square(&self) -> FpChain {
+        FpChain(self.0.square_outline())
       }
     }
-    impl ::core::ops::Mul for Chain {
-      type Output = Chain;
+    impl ::core::ops::Mul for FpChain {
+      type Output = FpChain;
       #[inline(always)]
-      fn mul(self, other: Chain) -> Chain {
-        Chain(self.0.mul_outline(&other.0))
+      fn mul(self, other: FpChain) -> FpChain {
+        FpChain(self.0.mul_outline(&other.0))
       }
     }
-    { let t0 = Chain(*x); let t1 = t0.square(); let t2 = t1 * t0; t2 }.0
+    { let t0 = FpChain(*x); let t1 = t0.square(); let t2 = t1 * t0; t2 }.0
   )rs");
 }
 

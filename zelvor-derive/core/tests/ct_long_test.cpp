@@ -49,21 +49,21 @@ TEST(CtLong, SqrtByTheMethodOfTheModulus) {
   EXPECT_TOKENS(method_sqrt_body(fp(), ct_params("13"), power), R"rs(
     ::zelvor::helpers::sqrt_atkin(self, |x: &Fp| -> Fp {
       #[derive(::core::clone::Clone, ::core::marker::Copy)]
-      struct Chain(Fp);
-      impl Chain {
+      struct FpChain(Fp);
+      impl FpChain {
         #[inline(always)]
-        fn square(&self) -> Chain {
-          Chain(self.0.square_outline())
+        fn square(&self) -> FpChain {
+          FpChain(self.0.square_outline())
         }
       }
-      impl ::core::ops::Mul for Chain {
-        type Output = Chain;
+      impl ::core::ops::Mul for FpChain {
+        type Output = FpChain;
         #[inline(always)]
-        fn mul(self, other: Chain) -> Chain {
-          Chain(self.0.mul_outline(&other.0))
+        fn mul(self, other: FpChain) -> FpChain {
+          FpChain(self.0.mul_outline(&other.0))
         }
       }
-      { let t0 = Chain(*x); t0 }.0
+      { let t0 = FpChain(*x); t0 }.0
     })
   )rs");
   // 17 - 1 = 2^4: the tables, with (t - 1)/2 = 0.

@@ -163,14 +163,15 @@ TEST(ElementValueTraits, EightItemsWithReductionArguments) {
     SCOPED_TRACE(c.limbs);
     std::string expected =
         replace_all(replace_all(kValueTraits, "@SELF@", c.self_args), "@OTHER@", c.other_args);
-    EXPECT_TOKENS(value_traits(fp(), lex(c.self_args), lex(c.other_args), default_ct_eq_body()),
+    EXPECT_TOKENS(value_traits(fp(), lex(c.self_args), lex(c.other_args), default_ct_eq_body(),
+                               default_eq_body()),
                   expected);
   }
 }
 
 TEST(ElementValueTraits, DocIsRawStringAndFormatIsPlainString) {
-  Tokens out =
-      value_traits(fp(), lex("self.0[0usize], 0"), lex("other.0[0usize], 0"), default_ct_eq_body());
+  Tokens out = value_traits(fp(), lex("self.0[0usize], 0"), lex("other.0[0usize], 0"),
+                            default_ct_eq_body(), default_eq_body());
   std::vector<Item> items = split_items(out);
   ASSERT_EQ(items.size(), 8u);
   // The doc attribute's value token is exactly the raw string with its leading blank.

@@ -269,6 +269,22 @@ TEST(ExplainReport, Text) {
             "  generator g      3: not checked, the modulus is not prime\n");
 }
 
+// The constant-time arithmetic is named, with the limb count under its rule; a default field's
+// report has no such line.
+TEST(ExplainReport, NamesTheConstantTimeArithmetic) {
+  const BigUint m = *BigUint::from_decimal(
+      "115792089237316195423570985008687907853269984665640564039457584007908834671663");
+  const zelvor::Params params =
+      zelvor::params_of(m, 3, zelvor::ReprEndianness::Big, zelvor::Arithmetic::ConstantTime);
+  const std::string text =
+      ex::render(ex::analyse("Fp", params, zelvor::check_params(params)), "f.rs:1:1");
+  EXPECT_NE(text.find("\n  arithmetic       constant-time, no branch or address that depends on a "
+                      "value\n  limbs            4 (the smallest N with 2^(64N) > m)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(ex::render(analyse("Fp", m, 3), "f.rs:1:1").find("arithmetic"), std::string::npos);
+}
+
 TEST(ExplainReport, GeneratorKinds) {
   struct Case {
     BigUint m, g;
