@@ -49,22 +49,29 @@ def unit_times(target):
     return out
 
 
-def make_pasted(ours, expand, dest, zelvor_path):
-    """`ours` with each derive replaced by its expansion."""
+def new_crate(ours, dest, package, zelvor_dependency):
+    """Makes `dest` a crate named `package` on `ours`'s lock file, depending on zelvor as
+    `zelvor_dependency` says, and yields each source of `ours` (name, path, text) for the caller
+    to write into it."""
     if os.path.exists(dest):
         shutil.rmtree(dest)
     os.makedirs(os.path.join(dest, "src"))
     with open(os.path.join(dest, "Cargo.toml"), "w") as f:
         f.write(
-            '[package]\nname = "build-cost-pasted"\nversion = "0.0.0"\nedition = "2021"\n'
+            f'[package]\nname = "{package}"\nversion = "0.0.0"\nedition = "2021"\n'
             'publish = false\n\n[workspace]\n\n[dependencies]\n'
-            f'zelvor = {{ path = "{zelvor_path}" }}\n'
+            f'zelvor = {{ {zelvor_dependency} }}\n'
         )
     shutil.copy(os.path.join(ours, "Cargo.lock"), os.path.join(dest, "Cargo.lock"))
     for name in sorted(os.listdir(os.path.join(ours, "src"))):
         src = os.path.join(ours, "src", name)
         with open(src) as f:
-            text = f.read()
+            yield name, src, f.read()
+
+
+def make_pasted(ours, expand, dest, zelvor_path):
+    """`ours` with each derive replaced by its expansion."""
+    for name, src, text in new_crate(ours, dest, "build-cost-pasted", f'path = "{zelvor_path}"'):
         if "derive(zelvor::PrimeField)" in text:
             expansion = subprocess.run(
                 [expand, src], check=True, capture_output=True, text=True
@@ -86,19 +93,8 @@ CT_LIMBS = {"secp256k1.rs": ("[u64; 5]", "[u64; 4]"), "goldilocks.rs": ("[u64; 2
 
 def make_ct(ours, dest, zelvor_path):
     """`ours` with every field derived with the constant-time arithmetic."""
-    if os.path.exists(dest):
-        shutil.rmtree(dest)
-    os.makedirs(os.path.join(dest, "src"))
-    with open(os.path.join(dest, "Cargo.toml"), "w") as f:
-        f.write(
-            '[package]\nname = "build-cost-ct"\nversion = "0.0.0"\nedition = "2021"\n'
-            'publish = false\n\n[workspace]\n\n[dependencies]\n'
-            f'zelvor = {{ path = "{zelvor_path}", features = ["derive"] }}\n'
-        )
-    shutil.copy(os.path.join(ours, "Cargo.lock"), os.path.join(dest, "Cargo.lock"))
-    for name in sorted(os.listdir(os.path.join(ours, "src"))):
-        with open(os.path.join(ours, "src", name)) as f:
-            text = f.read()
+    dependency = f'path = "{zelvor_path}", features = ["derive"]'
+    for name, _, text in new_crate(ours, dest, "build-cost-ct", dependency):
         text = text.replace("#[derive(zelvor::PrimeField)]\n",
                             "#[derive(zelvor::PrimeField)]\n"
                             '#[PrimeFieldArithmetic = "constant-time"]\n')
